@@ -1,0 +1,8 @@
+# Warnings for our own targets: expt_set_warnings(target)
+function(expt_set_warnings target)
+    if(MSVC)
+        target_compile_options(${target} PRIVATE /W4 /permissive- /utf-8)
+    else()
+        target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+    endif()
+endfunction()

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+namespace config {
+
+// The configuration mapping: keys keep their insertion order; unknown keys are kept and written back.
+using Config = nlohmann::ordered_json;
+
+// The default keys and values, in the order a fresh file is written.
+const Config& DEFAULT_CONFIG();
+
+// Reads "exp_tracker_config.json" from the writable directory. A missing file gives the defaults;
+// an unreadable one is moved to "exp_tracker_config.json.corrupt" (ERROR line) and gives the defaults.
+// Missing default keys are appended in default order. Never throws for a bad file.
+Config load_config();
+
+// Writes the whole mapping, replacing the file atomically (a failure leaves the old file whole).
+// Throws std::runtime_error (or std::filesystem::filesystem_error) when the file cannot be written.
+void save_config(const Config& cfg);
+
+} // namespace config

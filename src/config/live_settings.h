@@ -1,0 +1,34 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "config/config_file.h"
+#include "config/region.h"
+
+namespace config {
+
+// The configuration values the poll worker reads while the UI thread may change them. The UI
+// thread calls update() after each change of the mapping; every getter returns a whole old or
+// new value.
+class LiveSettings {
+public:
+    void update(const Config& cfg);
+
+    std::optional<Region> capture_region() const;
+    std::optional<Region> level_region() const;
+    std::optional<Region> map_region() const;
+    double poll_interval_sec() const;
+    std::string game_window_title() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::optional<Region> capture_region_;
+    std::optional<Region> level_region_;
+    std::optional<Region> map_region_;
+    double poll_interval_sec_ = 1.0;
+    std::string game_window_title_ = "Velmorra";
+};
+
+} // namespace config

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <spdlog/sinks/sink.h>
+#include <spdlog/spdlog.h>
+
+// The one log of the process: logger "exp_tracker", lines like
+// "2026-12-15 09:05:03,042 [INFO] message", threshold INFO.
+namespace logging {
+
+inline constexpr const char* LOGGER_NAME = "exp_tracker";
+
+// Opens `file` for appending (shared with other instances) and sends every line there and to
+// standard error. Throws spdlog::spdlog_ex when the file cannot be opened.
+void setup_log(const std::filesystem::path& file);
+
+// The process logger. Before setup_log it writes to standard error only.
+spdlog::logger& log();
+
+// Extra destination for lines (tests capture the log with this); uses the same line format.
+void add_sink(const spdlog::sink_ptr& sink);
+void remove_sink(const spdlog::sink_ptr& sink);
+
+// "kind: message" of a failure, for the lines that follow a logged failure.
+std::string describe_failure(const std::exception& e);
+
+// Logs `message` followed on the next line by the failure's kind and message.
+void log_failure(spdlog::level::level_enum level, std::string_view message, const std::exception& e);
+
+} // namespace logging

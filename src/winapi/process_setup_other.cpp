@@ -1,0 +1,7 @@
+#include "winapi/process_setup.h"
+
+namespace winapi {
+
+void init_process() {}
+
+} // namespace winapi
