@@ -1,0 +1,97 @@
+#include "config/config_file.h"
+
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "config/json_text.h"
+#include "config/logging.h"
+#include "config/paths.h"
+#include "config/system_files.h"
+
+namespace config {
+namespace {
+
+// The text of the file, or a description of why it cannot be used as the configuration.
+Config read_config_file(const std::filesystem::path& file) {
+    std::string text = decode_default_code_page(read_file_bytes(file));
+    Config cfg = parse_json_text(text);
+    if (!cfg.is_object()) {
+        throw std::runtime_error("the top-level value is " + std::string(cfg.type_name()) +
+                                 ", not an object");
+    }
+    return cfg;
+}
+
+void move_aside(const std::filesystem::path& file, const std::string& error) {
+    auto backup = writable_path({CONFIG_CORRUPT_NAME});
+    try {
+        replace_file(file, backup);
+    } catch (const std::exception&) {
+        logging::log().error("Config file was unreadable ({}) and backup failed", error);
+        return;
+    }
+    logging::log().error("Config file was unreadable ({}); backed up to {}", error, CONFIG_CORRUPT_NAME);
+}
+
+} // namespace
+
+const Config& DEFAULT_CONFIG() {
+    static const Config defaults = [] {
+        Config d = Config::object();
+        d["capture_region"] = nullptr;
+        d["map_region"] = nullptr;
+        d["level_region"] = nullptr;
+        d["character_level"] = 1;
+        d["poll_interval_sec"] = 1;
+        d["map_confirm_reads"] = 3;
+        d["min_session_sec"] = 30;
+        d["window_x"] = 100;
+        d["window_y"] = 100;
+        d["theme"] = "amber";
+        return d;
+    }();
+    return defaults;
+}
+
+Config load_config() {
+    auto file = writable_path({CONFIG_FILE_NAME});
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
+        return DEFAULT_CONFIG();
+    }
+    Config cfg = Config::object();
+    try {
+        cfg = read_config_file(file);
+    } catch (const std::exception& e) {
+        move_aside(file, e.what());
+        cfg = Config::object();
+    }
+    for (const auto& [key, value] : DEFAULT_CONFIG().items()) {
+        if (!cfg.contains(key)) {
+            cfg[key] = value;
+        }
+    }
+    return cfg;
+}
+
+void save_config(const Config& cfg) {
+    std::string text = dump_json_text(cfg);
+    std::string_view line_break = native_line_break();
+    if (line_break != "\n") {
+        // Texts are escaped, so every '\n' in the dump is a line break of the layout.
+        std::string converted;
+        converted.reserve(text.size() + text.size() / 8);
+        for (char c : text) {
+            if (c == '\n') {
+                converted += line_break;
+            } else {
+                converted += c;
+            }
+        }
+        text = std::move(converted);
+    }
+    write_file_atomically(writable_path({CONFIG_FILE_NAME}), text);
+}
+
+} // namespace config
