@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+// The EXP each level needs to reach the next one, read once from the shipped "exp_table.json".
+namespace exp_table {
+
+// Level → EXP needed to go from that level to the next.
+using Table = std::map<long long, std::int64_t>;
+
+// Reads "exp_table.json" in the resource directory. Members whose key starts with '_' are skipped;
+// keys are levels in decimal digits, values integers (a fraction is cut toward zero, a text of
+// decimal digits counts as its number). Any problem logs "Could not load EXP table from {path}:
+// {error}" and gives the fallback table {1: 0}. Never throws.
+Table _load_exp_table();
+
+// The table of this process, loaded at its first use (the start-up asks for it right after the
+// banner, so a load error follows the banner) and never again.
+const Table& EXP_TABLE();
+
+// The EXP needed to level up from `level`, clamped to 1..199; a level the table lacks gives the
+// entry for 199, and a table without 199 gives 0 (every reading above it is then refused, as with the
+// fallback table's level 1).
+std::int64_t exp_for_level(const Table& table, long long level);
+
+// exp_for_level on EXP_TABLE().
+std::int64_t exp_for_level(long long level);
+
+} // namespace exp_table
