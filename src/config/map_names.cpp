@@ -1,0 +1,69 @@
+#include "config/map_names.h"
+
+#include <exception>
+#include <stdexcept>
+#include <system_error>
+
+#include "config/json_text.h"
+#include "config/logging.h"
+#include "config/paths.h"
+#include "config/system_files.h"
+#include "config/tesseract_lookup.h"
+#include "config/utf8.h"
+
+namespace config {
+namespace {
+
+constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
+
+std::string read_list_file(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec)) {
+        std::uintmax_t size = std::filesystem::file_size(file, ec);
+        if (!ec && size > MAP_NAMES_MAX_BYTES) {
+            throw std::runtime_error("the file is " + std::to_string(size) + " bytes, more than the " +
+                                     std::to_string(MAP_NAMES_MAX_BYTES) + " a map-name list may have");
+        }
+    }
+    return read_file_bytes(file);
+}
+
+} // namespace
+
+std::vector<std::string> parse_map_names(std::string_view bytes) {
+    check_utf8(bytes);
+    // The list is plain UTF-8; a byte-order mark is a character that JSON does not allow there.
+    if (bytes.starts_with(UTF8_BOM)) {
+        throw std::runtime_error("Unexpected UTF-8 BOM (decode using utf-8-sig): line 1 column 1 (char 0)");
+    }
+    nlohmann::ordered_json value = parse_json_text(bytes);
+    if (!value.is_array()) {
+        throw std::runtime_error("expected a JSON array of strings, found " + std::string(value.type_name()));
+    }
+    std::vector<std::string> names;
+    names.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (!value[i].is_string()) {
+            throw std::runtime_error("expected a JSON array of strings, found " +
+                                     std::string(value[i].type_name()) + " at index " + std::to_string(i));
+        }
+        names.push_back(value[i].get<std::string>());
+    }
+    return names;
+}
+
+std::vector<std::string> load_map_names(const std::filesystem::path& file) {
+    try {
+        return parse_map_names(read_list_file(file));
+    } catch (const std::exception& e) {
+        logging::log().warn("Could not load map names from {}: {} \u2014 map fuzzy-matching disabled",
+                            path_to_utf8(file), e.what());
+        return {};
+    }
+}
+
+std::vector<std::string> load_map_names() {
+    return load_map_names(resource_path({MAP_NAMES_FILE_NAME}));
+}
+
+} // namespace config
