@@ -1,0 +1,54 @@
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli_options.h"
+#include "config/paths.h"
+#include "session_report.h"
+#include "text_format.h"
+
+// exp_report: reads the session log and writes the Session Report page. Exit status 0 when the page
+// was written, 2 with one line on standard error otherwise.
+int main(int argc, char** argv) {
+    constexpr int FAILURE = 2;
+    try {
+        report::CliParse parse = report::parse_cli(std::vector<std::string>(argv + 1, argv + argc));
+        if (!parse.error.empty()) {
+            std::cerr << "exp_report: " << parse.error << "\n";
+            return FAILURE;
+        }
+        const report::CliOptions& options = parse.options;
+        if (options.help) {
+            std::cout << report::CLI_USAGE;
+            return 0;
+        }
+        report::ReportRequest request;
+        request.csv_file = options.csv_file.value_or(config::writable_path({config::SESSIONS_CSV_NAME}));
+        request.out_file = options.out_file.value_or(config::writable_path({"exp_report.html"}));
+        request.exp_table_file =
+            options.exp_table_file.value_or(config::resource_path({config::EXP_TABLE_FILE_NAME}));
+        // A table named on the command line must load; the shipped one may be missing.
+        request.exp_table_required = options.exp_table_file.has_value();
+        request.options.since = options.since;
+
+        report::ReportResult result = report::write_session_report(request);
+        switch (result.status) {
+        case report::ReportStatus::Written:
+            std::cout << result.summary << "Report written to " << report::path_text(request.out_file)
+                      << "\n";
+            return 0;
+        case report::ReportStatus::NoLogFile:
+            std::cerr << "exp_report: No log file yet \xE2\x80\x94 complete a map session first. ("
+                      << report::path_text(request.csv_file) << ")\n";
+            return FAILURE;
+        case report::ReportStatus::Failed:
+            break;
+        }
+        std::cerr << "exp_report: " << result.error << "\n";
+        return FAILURE;
+    } catch (const std::exception& e) {
+        std::cerr << "exp_report: " << e.what() << "\n";
+        return FAILURE;
+    }
+}

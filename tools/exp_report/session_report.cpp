@@ -1,0 +1,56 @@
+#include "session_report.h"
+
+#include <exception>
+#include <system_error>
+
+#include "exp_table_file.h"
+#include "file_output.h"
+#include "html_page.h"
+#include "report_error.h"
+#include "session_log.h"
+#include "text_format.h"
+#include "text_summary.h"
+
+namespace report {
+
+ReportResult write_session_report(const ReportRequest& request) {
+    ReportResult result;
+    std::error_code ec;
+    if (!std::filesystem::exists(request.csv_file, ec)) {
+        result.status = ReportStatus::NoLogFile;
+        return result;
+    }
+    try {
+        ExpTable table;
+        std::string table_problem;
+        try {
+            table = load_exp_table_file(request.exp_table_file);
+        } catch (const ReportError& e) {
+            if (request.exp_table_required) {
+                throw;
+            }
+            table_problem = e.what();
+        }
+        SessionLog log = read_session_log(request.csv_file);
+        Report report = build_report(log, table, request.options);
+        if (!table_problem.empty()) {
+            report.notes.push_back(table_problem + " (the \"% of a level\" figures and the times to the next "
+                                                   "level are left out)");
+        }
+        write_file_replacing(request.out_file, render_html(report, path_text(request.csv_file.filename())));
+        result.status = ReportStatus::Written;
+        result.summary = render_summary(report);
+        result.sessions = report.sessions;
+        result.skipped_rows = report.skipped.size();
+    } catch (const ReportError& e) {
+        result.status = ReportStatus::Failed;
+        result.error = e.what();
+    } catch (const std::exception& e) {
+        // Anything else (a file system failure, no memory) still ends as a report failure, never a crash.
+        result.status = ReportStatus::Failed;
+        result.error = e.what();
+    }
+    return result;
+}
+
+} // namespace report
