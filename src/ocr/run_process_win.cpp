@@ -1,0 +1,232 @@
+// Starting a program on Windows: CreateProcessW without a console window, pipes for standard output
+// and standard error (read on two threads), and only those handles inherited.
+#include "ocr/run_process.h"
+
+#include <memory>
+#include <thread>
+#include <utility>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace ocr {
+namespace {
+
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE h) : h_(h) {}
+    ~Handle() { reset(); }
+    Handle(Handle&& other) noexcept : h_(std::exchange(other.h_, nullptr)) {}
+    Handle& operator=(Handle&& other) noexcept {
+        if (this != &other) {
+            reset();
+            h_ = std::exchange(other.h_, nullptr);
+        }
+        return *this;
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+    HANDLE get() const { return h_; }
+    void reset() {
+        if (h_ != nullptr && h_ != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(h_);
+        }
+        h_ = nullptr;
+    }
+
+private:
+    HANDLE h_ = nullptr;
+};
+
+std::string utf8_from_wide(const std::wstring& wide) {
+    if (wide.empty()) {
+        return {};
+    }
+    int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                     nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), size, nullptr,
+                          nullptr);
+    return out;
+}
+
+std::wstring wide_from_utf8(const std::string& text) {
+    if (text.empty()) {
+        return {};
+    }
+    int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
+    return out;
+}
+
+std::string system_message(DWORD error) {
+    wchar_t* buffer = nullptr;
+    DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                        FORMAT_MESSAGE_IGNORE_INSERTS,
+                                    nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring message = length > 0 && buffer != nullptr ? std::wstring(buffer, length) : std::wstring();
+    if (buffer != nullptr) {
+        ::LocalFree(buffer);
+    }
+    while (!message.empty() &&
+           (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' ')) {
+        message.pop_back();
+    }
+    if (message.empty()) {
+        return "error " + std::to_string(error);
+    }
+    return utf8_from_wide(message);
+}
+
+// One argument quoted so that the C runtime's command-line parser gives it back unchanged.
+void append_quoted(std::wstring& command_line, const std::wstring& arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        command_line += arg;
+        return;
+    }
+    command_line += L'"';
+    for (auto it = arg.begin();; ++it) {
+        std::size_t backslashes = 0;
+        while (it != arg.end() && *it == L'\\') {
+            ++it;
+            ++backslashes;
+        }
+        if (it == arg.end()) {
+            command_line.append(backslashes * 2, L'\\');
+            break;
+        }
+        if (*it == L'"') {
+            command_line.append(backslashes * 2 + 1, L'\\');
+        } else {
+            command_line.append(backslashes, L'\\');
+        }
+        command_line += *it;
+    }
+    command_line += L'"';
+}
+
+struct Pipe {
+    Handle read_end;
+    Handle write_end; // inheritable: the child's end
+};
+
+Pipe make_pipe() {
+    SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    if (!::CreatePipe(&read_end, &write_end, &sa, 0)) {
+        throw ProcessStartError("Could not create a pipe: " + system_message(::GetLastError()));
+    }
+    Pipe pipe{Handle(read_end), Handle(write_end)};
+    ::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+    return pipe;
+}
+
+Handle open_null_input() {
+    SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE h = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        throw ProcessStartError("Could not open NUL: " + system_message(::GetLastError()));
+    }
+    return Handle(h);
+}
+
+void read_all(HANDLE pipe, std::string& sink) {
+    char buffer[65536];
+    DWORD got = 0;
+    while (::ReadFile(pipe, buffer, sizeof(buffer), &got, nullptr) && got > 0) {
+        sink.append(buffer, got);
+    }
+}
+
+// The attribute list that limits inheritance to the three handles of this child, so a program that
+// another thread starts at the same time does not inherit them.
+class HandleList {
+public:
+    explicit HandleList(HANDLE* handles, std::size_t count) {
+        SIZE_T size = 0;
+        ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        storage_ = std::make_unique<char[]>(size);
+        list_ = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.get());
+        if (!::InitializeProcThreadAttributeList(list_, 1, 0, &size)) {
+            throw ProcessStartError("Could not prepare the process attributes: " +
+                                    system_message(::GetLastError()));
+        }
+        if (!::UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles,
+                                         count * sizeof(HANDLE), nullptr, nullptr)) {
+            DWORD error = ::GetLastError();
+            ::DeleteProcThreadAttributeList(list_);
+            throw ProcessStartError("Could not prepare the process attributes: " + system_message(error));
+        }
+    }
+    ~HandleList() { ::DeleteProcThreadAttributeList(list_); }
+    HandleList(const HandleList&) = delete;
+    HandleList& operator=(const HandleList&) = delete;
+    LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
+
+private:
+    std::unique_ptr<char[]> storage_;
+    LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
+} // namespace
+
+ProcessOutput run_process(const std::filesystem::path& program, const std::vector<std::string>& args) {
+    std::wstring application = program.wstring();
+    std::wstring command_line;
+    append_quoted(command_line, application);
+    for (const std::string& arg : args) {
+        command_line += L' ';
+        append_quoted(command_line, wide_from_utf8(arg));
+    }
+
+    Pipe out = make_pipe();
+    Pipe err = make_pipe();
+    Handle input = open_null_input();
+    HANDLE inherited[3] = {input.get(), out.write_end.get(), err.write_end.get()};
+    HandleList handle_list(inherited, 3);
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof(startup);
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = input.get();
+    startup.StartupInfo.hStdOutput = out.write_end.get();
+    startup.StartupInfo.hStdError = err.write_end.get();
+    startup.lpAttributeList = handle_list.get();
+
+    PROCESS_INFORMATION info{};
+    // The application name is given, so the command line's first word is never searched for.
+    if (!::CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                          CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                          &startup.StartupInfo, &info)) {
+        DWORD error = ::GetLastError();
+        throw ProcessStartError("Could not start " + utf8_from_wide(application) + ": " +
+                                system_message(error));
+    }
+    Handle process(info.hProcess);
+    Handle thread(info.hThread);
+
+    // Only the child keeps the write ends, so the reads end when it exits.
+    out.write_end.reset();
+    err.write_end.reset();
+    input.reset();
+
+    ProcessOutput result;
+    std::thread err_reader([&] { read_all(err.read_end.get(), result.err); });
+    read_all(out.read_end.get(), result.out);
+    err_reader.join();
+
+    ::WaitForSingleObject(process.get(), INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeProcess(process.get(), &code);
+    result.exit_code = static_cast<int>(code);
+    return result;
+}
+
+} // namespace ocr
