@@ -1,0 +1,143 @@
+#include "hud_window.h"
+
+#include <cmath>
+
+#include <QFile>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QSaveFile>
+
+namespace {
+
+// Same fractions of the client area as the tracker's auto-detection.
+QRect fraction_rect(QSize size, double left, double top, double width, double height) {
+    return QRect(static_cast<int>(size.width() * left), static_cast<int>(size.height() * top),
+                 static_cast<int>(size.width() * width), static_cast<int>(size.height() * height));
+}
+
+// The largest crisp monospaced font whose drawn text fits inside `box` with a pixel to spare.
+QFont fitting_font(const QString& text, QRect box) {
+    QFont font("DejaVu Sans Mono");
+    font.setStyleStrategy(QFont::NoAntialias);
+    for (int px = 40; px > 4; --px) {
+        font.setPixelSize(px);
+        QRect ink = QFontMetrics(font).tightBoundingRect(text);
+        if (ink.width() <= box.width() - 2 && ink.height() <= box.height() - 2) {
+            break;
+        }
+    }
+    return font;
+}
+
+// Draws `text` with its ink box vertically centred in `box`, starting at the box's left edge + 1.
+void draw_text_in(QPainter& p, const QString& text, QRect box, bool centred) {
+    QFont font = fitting_font(text, box);
+    p.setFont(font);
+    QRect ink = QFontMetrics(font).tightBoundingRect(text);
+    int x = centred ? box.left() + (box.width() - ink.width()) / 2 - ink.left() : box.left() + 1 - ink.left();
+    int y = box.top() + (box.height() - ink.height()) / 2 - ink.top();
+    p.drawText(x, y, text);
+}
+
+} // namespace
+
+HudWindow::HudWindow(HudState state, QSize client_size, double exp_rate, QString state_file)
+    : state_(std::move(state)), exp_rate_(exp_rate), state_file_(std::move(state_file)) {
+    setFixedSize(client_size);
+    setFocusPolicy(Qt::StrongFocus);
+    connect(&timer_, &QTimer::timeout, this, &HudWindow::tick);
+    timer_.start(1000);
+    write_state_file();
+}
+
+QRect HudWindow::exp_rect() const {
+    return fraction_rect(size(), 0.493, 0.961, 0.1189, 0.0146);
+}
+QRect HudWindow::level_rect() const {
+    return fraction_rect(size(), 0.0347, 0.9561, 0.0452, 0.0396);
+}
+QRect HudWindow::map_rect() const {
+    QRect minimap(8, 8, std::max(160, width() / 6), std::max(90, height() / 7));
+    return QRect(minimap.left() + 6, minimap.top() + 4, minimap.width() - 12, 18);
+}
+
+void HudWindow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    // Scenery: a plain sky and ground, darker than the HUD text so it never reads as text.
+    p.fillRect(rect(), QColor("#2a3b55"));
+    p.fillRect(QRect(0, height() * 2 / 3, width(), height() / 3), QColor("#33422a"));
+
+    // Bottom HUD strip with the EXP bar across it.
+    int strip_top = static_cast<int>(height() * 0.95);
+    p.fillRect(QRect(0, strip_top, width(), height() - strip_top), QColor("#101014"));
+    QRect exp_box = exp_rect();
+    QRect bar(width() / 5, exp_box.top() - 1, width() * 3 / 5, exp_box.height() + 2);
+    p.fillRect(bar, QColor("#1c1c22"));
+    // The fill is dark enough to stay below the reader's brightness threshold.
+    p.fillRect(QRect(bar.left(), bar.top(), static_cast<int>(bar.width() * state_.fill()), bar.height()),
+               QColor("#2c5a2c"));
+    p.setPen(QColor("#f2f2f2"));
+    draw_text_in(p, QString::fromStdString(state_.exp_text()), exp_box, false);
+
+    // Level digits, light on a dark plate.
+    QRect level_box = level_rect();
+    p.fillRect(level_box.adjusted(-4, -2, 4, 2), QColor("#14141a"));
+    p.setPen(QColor("#f2f2f2"));
+    draw_text_in(p, QString::number(state_.level()), level_box, true);
+
+    // Minimap with the map name along its top.
+    QRect name_box = map_rect();
+    QRect minimap(8, 8, name_box.width() + 12, std::max(90, height() / 7));
+    p.fillRect(minimap, QColor("#1a2028"));
+    p.fillRect(QRect(minimap.left() + 10, minimap.top() + 30, minimap.width() - 20, minimap.height() - 40),
+               QColor("#26303c"));
+    QFont map_font("DejaVu Sans");
+    map_font.setPixelSize(13);
+    map_font.setBold(true);
+    p.setFont(map_font);
+    p.setPen(QColor("#eeeeee"));
+    p.drawText(name_box, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(state_.map()));
+}
+
+void HudWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_M) {
+        state_.next_map();
+        changed();
+    } else if (event->key() == Qt::Key_L) {
+        state_.level_up();
+        changed();
+    } else {
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void HudWindow::tick() {
+    carry_ += exp_rate_;
+    auto whole = static_cast<std::int64_t>(std::floor(carry_));
+    carry_ -= static_cast<double>(whole);
+    state_.gain(whole);
+    changed();
+}
+
+void HudWindow::changed() {
+    update();
+    write_state_file();
+}
+
+// What the HUD shows, for scripts that compare the tracker's readings with the truth.
+void HudWindow::write_state_file() const {
+    if (state_file_.isEmpty()) {
+        return;
+    }
+    QSaveFile file(state_file_);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return;
+    }
+    QString json = QString(R"({"exp": %1, "level": %2, "map": "%3"})")
+                       .arg(state_.exp())
+                       .arg(state_.level())
+                       .arg(QString::fromStdString(state_.map()).replace('\\', "\\\\").replace('"', "\\\""));
+    file.write(json.toUtf8());
+    file.commit();
+}

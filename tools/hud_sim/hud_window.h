@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include "hud_state.h"
+
+// The stand-in game window: a client area of a chosen size with the HUD drawn where the tracker's
+// auto-detection expects it (EXP bar and level along the bottom edge, minimap top left).
+class HudWindow : public QWidget {
+    Q_OBJECT
+public:
+    HudWindow(HudState state, QSize client_size, double exp_rate, QString state_file);
+
+    // Client-area rectangles of the EXP number, the level digits and the map name.
+    QRect exp_rect() const;
+    QRect level_rect() const;
+    QRect map_rect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void tick();
+    void changed();
+    void write_state_file() const;
+
+    HudState state_;
+    double exp_rate_;
+    double carry_ = 0.0;
+    QString state_file_;
+    QTimer timer_;
+};
