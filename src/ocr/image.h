@@ -29,6 +29,9 @@ struct GrayImage {
 
     std::uint8_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
     std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+
+    std::uint8_t* row(int y) { return pixels.data() + static_cast<std::size_t>(y) * width; }
+    const std::uint8_t* row(int y) const { return pixels.data() + static_cast<std::size_t>(y) * width; }
 };
 
 } // namespace ocr

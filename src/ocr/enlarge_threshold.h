@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ocr/bilinear.h"
+#include "ocr/image.h"
+
+// The first three steps of the EXP and level preparations in one pass over the output: bilinear
+// enlargement of the colour capture, gray conversion and threshold, giving exactly what
+// threshold_above_to_black(to_gray(enlarge_bilinear(img, s)), t) gives, without building the
+// large colour image. The enlarged image is split into cells between neighbouring source pixels;
+// a cell whose four corner pixels all lie on one side of the threshold is one colour throughout
+// (every interpolated channel stays between the corners' values), so only cells across a text
+// edge are computed pixel by pixel. An object keeps its buffers from one capture to the next.
+namespace ocr {
+
+class EnlargedThreshold {
+public:
+    // Takes a capture (at least 1 x 1), the enlargement factor (>= 1) and the gray value above
+    // which a pixel turns black. Throws std::invalid_argument otherwise.
+    void reset(const RgbImage& img, int scale, int threshold);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // Writes pixels x0..x1-1 of output row y (0 black, 255 white) to out.
+    void row(int y, int x0, int x1, std::uint8_t* out);
+
+    struct RowStats {
+        int black = 0;
+        int first = -1; // first black column, -1 when none
+        int last = -1;
+    };
+    RowStats row_stats(int y);
+
+private:
+    enum Cell : std::uint8_t { White, Black, Mixed };
+
+    void mixed_pixels(int y, int x0, int x1, std::uint8_t* out) const;
+    std::uint8_t mix(int a, int b, int frac) const {
+        const std::uint64_t num = static_cast<std::uint64_t>(a * (two_s_ - frac) + b * frac + scale_);
+        return static_cast<std::uint8_t>((num * magic_) >> 32);
+    }
+
+    int scale_ = 1;
+    int two_s_ = 2;
+    std::uint64_t magic_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    int src_w_ = 0;
+    int src_h_ = 0;
+    long lum_limit_ = 0; // black when 299 R + 587 G + 114 B >= this
+    AxisSamples xs_;
+    AxisSamples ys_;
+    std::vector<int> col_cell_begin_; // source column j -> first output column sampling from it
+    std::vector<Cell> cells_;         // [source row][source column]
+    std::vector<std::uint8_t> wide_;  // horizontal pass: [source row][channel][output column]
+    std::vector<std::uint8_t> scratch_;
+};
+
+} // namespace ocr

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "ocr/image.h"
+#include "ocr/resample.h"
+
+namespace ocr {
+
+// Lanczos resizing with the weights of recent sizes kept per thread (computing them costs more
+// than the resizing itself for the sizes a poll uses) and scratch buffers reused. The result is
+// that of resize_lanczos. `img` must not be empty; width and height are at least 1.
+void resize_lanczos_into(const GrayImage& img, int width, int height, GrayImage& out);
+
+} // namespace ocr

@@ -1,0 +1,157 @@
+#include "ocr/preprocess.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "ocr/enlarge_threshold.h"
+#include "ocr/image_ops.h"
+#include "ocr/prepare_steps.h"
+
+namespace ocr {
+namespace {
+
+// The rectangle the EXP crop keeps; right and bottom excluded.
+struct CropBox {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+void require_capture(const RgbImage& img, int scale) {
+    if (img.width < 1 || img.height < 1 || img.pixels.size() != static_cast<std::size_t>(img.width) * img.height * 3) {
+        throw std::invalid_argument("the capture is empty or damaged");
+    }
+    if (scale < 1) {
+        throw std::invalid_argument("enlargement factor must be at least 1");
+    }
+}
+
+// Rows kept by the EXP row crop: two above the first text row up to (excluded) two below the
+// last; a text row is less than 70 % black. Without any text row nothing is cut.
+void crop_rows(const std::vector<EnlargedThreshold::RowStats>& rows, int width, CropBox& box) {
+    const int height = static_cast<int>(rows.size());
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < height; ++y) {
+        if (10L * rows[y].black < 7L * width) {
+            if (first < 0) {
+                first = y;
+            }
+            last = y;
+        }
+    }
+    box.top = first < 0 ? 0 : std::max(0, first - 2);
+    box.bottom = first < 0 ? height : std::min(height, last + 2);
+}
+
+// Columns kept by the EXP column crop, over the kept rows: twenty left of the first black column
+// up to (excluded) two right of the last. Without any black pixel nothing is cut.
+void crop_columns(const std::vector<EnlargedThreshold::RowStats>& rows, int width, CropBox& box) {
+    int first = -1;
+    int last = -1;
+    for (int y = box.top; y < box.bottom; ++y) {
+        if (rows[y].first < 0) {
+            continue;
+        }
+        first = first < 0 ? rows[y].first : std::min(first, rows[y].first);
+        last = std::max(last, rows[y].last);
+    }
+    box.left = first < 0 ? 0 : std::max(0, first - 20);
+    box.right = first < 0 ? width : std::min(width, last + 2);
+}
+
+struct ExpWork {
+    EnlargedThreshold enlarged;
+    std::vector<EnlargedThreshold::RowStats> rows;
+    std::vector<std::uint8_t> cropped;
+};
+
+void fill_border(GrayImage& out, int border) {
+    const std::size_t stride = out.width;
+    std::memset(out.pixels.data(), 255, stride * border);
+    std::memset(out.pixels.data() + stride * (out.height - border), 255, stride * border);
+    for (int y = border; y < out.height - border; ++y) {
+        std::uint8_t* row = out.pixels.data() + stride * y;
+        std::memset(row, 255, border);
+        std::memset(row + out.width - border, 255, border);
+    }
+}
+
+void reshape(GrayImage& out, int width, int height) {
+    out.width = width;
+    out.height = height;
+    out.pixels.resize(static_cast<std::size_t>(width) * height);
+}
+
+} // namespace
+
+void prepare_exp_into(const RgbImage& img, int scale, GrayImage& out) {
+    require_capture(img, scale);
+    thread_local ExpWork work;
+    EnlargedThreshold& enlarged = work.enlarged;
+    enlarged.reset(img, scale, EXP_THRESHOLD);
+    const int w = enlarged.width();
+    const int h = enlarged.height();
+
+    work.rows.resize(h);
+    for (int y = 0; y < h; ++y) {
+        work.rows[y] = enlarged.row_stats(y);
+    }
+    CropBox box;
+    crop_rows(work.rows, w, box);
+    crop_columns(work.rows, w, box);
+
+    const int cw = box.right - box.left;
+    const int ch = box.bottom - box.top;
+    work.cropped.resize(static_cast<std::size_t>(cw) * ch);
+    for (int y = 0; y < ch; ++y) {
+        enlarged.row(box.top + y, box.left, box.right, work.cropped.data() + static_cast<std::size_t>(y) * cw);
+    }
+    reshape(out, cw + 2 * EXP_BORDER, ch + 2 * EXP_BORDER);
+    fill_border(out, EXP_BORDER);
+    max_filter_3x3_into(work.cropped.data(), cw, ch, cw, &out.at(EXP_BORDER, EXP_BORDER), out.width);
+}
+
+void prepare_level_into(const RgbImage& img, int scale, GrayImage& out) {
+    require_capture(img, scale);
+    thread_local EnlargedThreshold enlarged;
+    enlarged.reset(img, scale, LEVEL_THRESHOLD);
+    reshape(out, enlarged.width() + 2 * LEVEL_BORDER, enlarged.height() + 2 * LEVEL_BORDER);
+    fill_border(out, LEVEL_BORDER);
+    for (int y = 0; y < enlarged.height(); ++y) {
+        enlarged.row(y, 0, enlarged.width(), &out.at(LEVEL_BORDER, y + LEVEL_BORDER));
+    }
+}
+
+GrayImage prepare_map(const RgbImage& img, int scale) {
+    require_capture(img, scale);
+    const GrayImage enhanced = enhance_contrast(to_gray(enlarge_bilinear(img, scale)), MAP_CONTRAST);
+    // Above the threshold black, then inverted: the bright text ends white on black.
+    const GrayImage text_white = invert(threshold_above_to_black(enhanced, MAP_THRESHOLD));
+    return add_white_border(max_filter_3x3(text_white), MAP_BORDER);
+}
+
+GrayImage preprocess_image(const RgbImage& img, int scale, std::string_view debug_name) {
+    GrayImage out;
+    prepare_exp_into(img, scale, out);
+    _save_debug(out, debug_name);
+    return out;
+}
+
+GrayImage preprocess_level_image(const RgbImage& img, int scale) {
+    GrayImage out;
+    prepare_level_into(img, scale, out);
+    _save_debug(out, "level_preprocessed");
+    return out;
+}
+
+GrayImage preprocess_map_image(const RgbImage& img, int scale) {
+    GrayImage out = prepare_map(img, scale);
+    _save_debug(out, "map_preprocessed");
+    return out;
+}
+
+} // namespace ocr

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ocr/image.h"
+
+// The separable resampling machinery behind resize_lanczos: per output position, the first
+// source position and the normalised weights of the source pixels it draws on.
+namespace ocr {
+
+struct ResampleTaps {
+    int out_size = 0;
+    int in_size = 0;
+    std::vector<int> first;     // first source index of each output position
+    std::vector<int> count;     // number of source indices used
+    std::vector<double> weight; // count[i] weights per output position, in source order
+    std::vector<int> offset;    // where the weights of output position i start
+};
+
+// Lanczos-3 taps: output centre c = (i + 0.5) * in / out, weight L((j + 0.5 - c) / f) with
+// f = max(1, in / out), normalised to sum to 1 over the source pixels that exist.
+ResampleTaps lanczos_taps(int in_size, int out_size);
+
+// Resizes with the given taps: rows first, then columns, each pass rounded halves up and clipped
+// to 0..255. `work` is scratch reused between calls; `out` is resized and overwritten.
+struct ResampleWork {
+    std::vector<std::uint8_t> horizontal;
+    std::vector<double> acc;
+    std::vector<int> transitions;
+    std::vector<int> row_id;
+};
+void resample_gray(const GrayImage& img, const ResampleTaps& horizontal, const ResampleTaps& vertical,
+                   GrayImage& out, ResampleWork& work);
+
+} // namespace ocr

@@ -1,0 +1,202 @@
+#include "ocr/templates.h"
+
+#include <limits>
+#include <mutex>
+#include <system_error>
+
+#include "config/logging.h"
+#include "config/paths.h"
+#include "ocr/image_ops.h"
+#include "ocr/lanczos_cache.h"
+#include "ocr/png_io.h"
+
+namespace ocr {
+namespace {
+
+struct Sets {
+    std::mutex mutex;
+    std::shared_ptr<const TemplateSet> digit = std::make_shared<const TemplateSet>();
+    std::shared_ptr<const TemplateSet> level = std::make_shared<const TemplateSet>();
+    std::uint64_t generation = 0;
+};
+
+Sets& sets() {
+    static Sets s;
+    return s;
+}
+
+bool is_file(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+template <typename Finder>
+std::shared_ptr<const TemplateSet> load_set(TemplateKind kind, Finder find) {
+    auto set = std::make_shared<TemplateSet>();
+    for (char c : template_characters(kind)) {
+        const std::string subpath = std::string(template_subdir(kind)) + "/" + *template_file_name(c);
+        const std::optional<std::filesystem::path> file = find(subpath);
+        if (!file) {
+            continue;
+        }
+        try {
+            const GrayImage gray = read_png_gray(*file);
+            GrayImage sized;
+            resize_lanczos_into(gray, _MATCH_WIDTH, _MATCH_HEIGHT, sized);
+            set->entries.emplace_back(std::string(1, c), std::move(sized));
+        } catch (const std::exception& e) {
+            logging::log_failure(spdlog::level::warn, "Could not load template " + file->string(), e);
+        }
+    }
+    return set;
+}
+
+template <typename Finder>
+void load_both(Finder find) {
+    auto digit = load_set(TemplateKind::Exp, find);
+    auto level = load_set(TemplateKind::Level, find);
+    Sets& s = sets();
+    std::lock_guard lock(s.mutex);
+    s.digit = std::move(digit);
+    s.level = std::move(level);
+    ++s.generation;
+}
+
+std::uint32_t abs_difference_sum(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        sum += static_cast<std::uint32_t>(a[i] > b[i] ? a[i] - b[i] : b[i] - a[i]);
+    }
+    return sum;
+}
+
+} // namespace
+
+bool TemplateSet::contains(std::string_view character) const {
+    for (const auto& entry : entries) {
+        if (entry.first == character) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string_view template_characters(TemplateKind kind) {
+    return kind == TemplateKind::Exp ? "0123456789[" : "0123456789";
+}
+
+std::string_view template_subdir(TemplateKind kind) {
+    return kind == TemplateKind::Exp ? "exp" : "level";
+}
+
+std::optional<std::string> template_stem(char character) {
+    if (character >= '0' && character <= '9') {
+        return std::string(1, character);
+    }
+    switch (character) {
+    case '[':
+        return "bracket_open";
+    case ']':
+        return "bracket_close";
+    case '.':
+        return "period";
+    case '%':
+        return "percent";
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> template_file_name(char character) {
+    std::optional<std::string> stem = template_stem(character);
+    if (!stem) {
+        return std::nullopt;
+    }
+    return *stem + ".png";
+}
+
+std::optional<std::filesystem::path> _find_template(std::string_view subpath) {
+    const std::filesystem::path relative{std::string(subpath)};
+    for (const std::filesystem::path& base : {config::writable_path({config::TEMPLATE_DIR_NAME}),
+                                              config::resource_path({config::TEMPLATE_DIR_NAME})}) {
+        std::filesystem::path candidate = base / relative;
+        if (is_file(candidate)) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+void load_templates() {
+    load_both([](const std::string& subpath) { return _find_template(subpath); });
+}
+
+void load_templates_from(const std::filesystem::path& dir) {
+    load_both([&dir](const std::string& subpath) -> std::optional<std::filesystem::path> {
+        std::filesystem::path candidate = dir / std::filesystem::path(subpath);
+        if (is_file(candidate)) {
+            return candidate;
+        }
+        return std::nullopt;
+    });
+}
+
+std::shared_ptr<const TemplateSet> _digit_templates() {
+    Sets& s = sets();
+    std::lock_guard lock(s.mutex);
+    return s.digit;
+}
+
+std::shared_ptr<const TemplateSet> _level_templates() {
+    Sets& s = sets();
+    std::lock_guard lock(s.mutex);
+    return s.level;
+}
+
+std::uint64_t template_generation() {
+    Sets& s = sets();
+    std::lock_guard lock(s.mutex);
+    return s.generation;
+}
+
+std::string missing_templates(TemplateKind kind) {
+    const auto set = kind == TemplateKind::Exp ? _digit_templates() : _level_templates();
+    std::string missing;
+    for (char c : template_characters(kind)) {
+        if (!set->contains(std::string_view(&c, 1))) {
+            missing += c;
+        }
+    }
+    return missing;
+}
+
+std::vector<std::string> missing_template_files(TemplateKind kind) {
+    std::vector<std::string> files;
+    for (char c : missing_templates(kind)) {
+        files.push_back(*template_file_name(c));
+    }
+    return files;
+}
+
+std::pair<std::string, double> match_segment(const GrayImage& seg, const TemplateSet& templates) {
+    std::pair<std::string, double> best{"?", std::numeric_limits<double>::infinity()};
+    if (seg.width < 1 || seg.height < 1 || templates.empty()) {
+        return best;
+    }
+    thread_local GrayImage sized;
+    resize_lanczos_into(seg, _MATCH_WIDTH, _MATCH_HEIGHT, sized);
+    constexpr std::size_t n = static_cast<std::size_t>(_MATCH_WIDTH) * _MATCH_HEIGHT;
+    for (const auto& [character, tmpl] : templates.entries) {
+        const double score = abs_difference_sum(sized.pixels.data(), tmpl.pixels.data(), n) / static_cast<double>(n);
+        if (score < best.second) {
+            best = {character, score};
+        }
+    }
+    return best;
+}
+
+std::pair<std::string, double> match_segment(const GrayImage& seg) {
+    return match_segment(seg, *_digit_templates());
+}
+
+} // namespace ocr
