@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
+
+#include "cli_options.h"
+#include "html_page.h"
+#include "session_report.h"
+#include "temp_dir.h"
+
+namespace {
+
+using report::ReportStatus;
+
+const std::string HEADER = "date,start_time,end_time,duration_min,map,level,exp_gained,exp_per_hour\r\n";
+const std::string TABLE_JSON = R"({"_note": "test", "57": 140000000, "199": 900000000})";
+
+std::string hostile_log() {
+    return HEADER +
+           "2024-03-05,12:00:00,12:12:30,12.5,\"<script>alert('x')</script>, "
+           "\"\"&\"\"\",57,1234567,5925921\r\n" +
+           "2024-03-05,13:00:00,13:30:00,30.0,<img src=http://example.com/a.png>,57,1000000,2000000\r\n" +
+           "garbage line with <b>markup</b>\r\n";
+}
+
+report::ReportRequest request_in(const TempDir& dir) {
+    report::ReportRequest request;
+    request.csv_file = dir / "exp_sessions.csv";
+    request.out_file = dir / "exp_report.html";
+    request.exp_table_file = dir / "exp_table.json";
+    return request;
+}
+
+TEST(ReportPage, EscapesMapNamesAndReferencesNothingOutside) {
+    TempDir dir;
+    dir.write("exp_sessions.csv", hostile_log());
+    dir.write("exp_table.json", TABLE_JSON);
+    auto result = report::write_session_report(request_in(dir));
+    ASSERT_EQ(result.status, ReportStatus::Written) << result.error;
+    EXPECT_EQ(result.sessions, 2u);
+    EXPECT_EQ(result.skipped_rows, 1u);
+    std::string page = TempDir::read(dir / "exp_report.html");
+    EXPECT_NE(page.find("&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;, &quot;&amp;&quot;"),
+              std::string::npos);
+    EXPECT_NE(page.find("&lt;img src=http://example.com/a.png&gt;"), std::string::npos);
+    EXPECT_NE(page.find("Line 4: expected 8 fields, found 1"), std::string::npos);
+    for (const char* banned :
+         {"<script", "<img", "<b>markup", "href", "<link", "<iframe", "@import", "url("}) {
+        EXPECT_EQ(page.find(banned), std::string::npos) << banned;
+    }
+    EXPECT_NE(result.summary.find("Skipped rows: 1"), std::string::npos);
+    EXPECT_NE(result.summary.find("Current level: 57"), std::string::npos);
+}
+
+TEST(ReportPage, EmptyLogGivesAPageSayingSo) {
+    TempDir dir;
+    for (const std::string& text : {std::string(), HEADER}) {
+        dir.write("exp_sessions.csv", text);
+        dir.write("exp_table.json", TABLE_JSON);
+        auto result = report::write_session_report(request_in(dir));
+        ASSERT_EQ(result.status, ReportStatus::Written) << result.error;
+        EXPECT_NE(TempDir::read(dir / "exp_report.html").find("No sessions in the log yet."),
+                  std::string::npos);
+        EXPECT_EQ(result.summary, "No sessions in the log yet.\n");
+    }
+}
+
+TEST(ReportPage, MissingLogIsToldApartAndWritesNothing) {
+    TempDir dir;
+    auto result = report::write_session_report(request_in(dir));
+    EXPECT_EQ(result.status, ReportStatus::NoLogFile);
+    EXPECT_FALSE(std::filesystem::exists(dir / "exp_report.html"));
+}
+
+TEST(ReportPage, MissingTableOnlyCostsTheShares) {
+    TempDir dir;
+    dir.write("exp_sessions.csv", hostile_log());
+    auto result = report::write_session_report(request_in(dir));
+    ASSERT_EQ(result.status, ReportStatus::Written) << result.error;
+    EXPECT_NE(result.summary.find("Note: Could not load EXP table from "), std::string::npos);
+    EXPECT_NE(TempDir::read(dir / "exp_report.html").find("class=\"note\""), std::string::npos);
+
+    auto strict = request_in(dir);
+    strict.exp_table_required = true;
+    auto failed = report::write_session_report(strict);
+    EXPECT_EQ(failed.status, ReportStatus::Failed);
+    EXPECT_EQ(failed.error.rfind("Could not load EXP table from ", 0), 0u);
+}
+
+TEST(ReportPage, AFailedWriteLeavesTheOldPageAndNoTempFile) {
+    TempDir dir;
+    dir.write("exp_table.json", TABLE_JSON);
+    dir.write("exp_report.html", "old page");
+    // The log is unreadable (a folder): nothing may replace the old page.
+    std::filesystem::create_directory(dir / "exp_sessions.csv");
+    auto unreadable = report::write_session_report(request_in(dir));
+    EXPECT_EQ(unreadable.status, ReportStatus::Failed);
+    EXPECT_FALSE(unreadable.error.empty());
+    EXPECT_EQ(TempDir::read(dir / "exp_report.html"), "old page");
+
+    // The page's place is taken by a folder with content: the rename fails and the temp file goes.
+    std::filesystem::remove(dir / "exp_sessions.csv");
+    dir.write("exp_sessions.csv", hostile_log());
+    auto request = request_in(dir);
+    request.out_file = dir / "taken";
+    std::filesystem::create_directories(dir / "taken" / "inside");
+    auto blocked = report::write_session_report(request);
+    EXPECT_EQ(blocked.status, ReportStatus::Failed);
+    EXPECT_EQ(blocked.error.rfind("Could not write ", 0), 0u) << blocked.error;
+    EXPECT_FALSE(std::filesystem::exists(dir / "taken.tmp"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "taken" / "inside"));
+}
+
+TEST(CommandLine, ParsesOptionsAndRefusesBadOnes) {
+    auto good = report::parse_cli(
+        {"--csv", "a.csv", "--out", "b.html", "--exp-table", "t.json", "--since", "2024-03-05"});
+    ASSERT_EQ(good.error, "");
+    EXPECT_EQ(good.options.csv_file, std::filesystem::path("a.csv"));
+    EXPECT_EQ(good.options.out_file, std::filesystem::path("b.html"));
+    EXPECT_EQ(good.options.exp_table_file, std::filesystem::path("t.json"));
+    EXPECT_EQ(good.options.since, (report::Date{2024, 3, 5}));
+    EXPECT_TRUE(report::parse_cli({}).error.empty());
+
+    const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
+        {{"--csv"}, "--csv needs a value"},
+        {{"--out", ""}, "--out needs a value"},
+        {{"--since", "5.3.2024"}, "--since wants a date as YYYY-MM-DD, not '5.3.2024'"},
+        {{"extra"}, "unknown argument 'extra'"},
+    };
+    for (const auto& [args, error] : bad) {
+        EXPECT_EQ(report::parse_cli(args).error, error);
+    }
+}
+
+// The real program: exit status and what reaches the console.
+int run_tool(const std::string& args, const TempDir& dir) {
+    std::string command = std::string("\"") + EXP_REPORT_EXE + "\" " + args + " >\"" +
+                          (dir / "out.txt").string() + "\" 2>\"" + (dir / "err.txt").string() + "\"";
+    int status = std::system(command.c_str());
+#if defined(_WIN32)
+    return status; // the exit code itself
+#else
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+}
+
+TEST(CommandLine, ToolWritesThePageOrFailsWithOneLineAndStatusTwo) {
+    TempDir dir;
+    dir.write("s.csv", hostile_log());
+    dir.write("t.json", TABLE_JSON);
+    std::string files =
+        "--csv \"" + (dir / "s.csv").string() + "\" --exp-table \"" + (dir / "t.json").string() + "\"";
+    EXPECT_EQ(run_tool(files + " --out \"" + (dir / "r.html").string() + "\"", dir), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "r.html"));
+    EXPECT_NE(TempDir::read(dir / "out.txt").find("Report written to "), std::string::npos);
+
+    for (const std::string& args : {std::string("--bogus"), std::string("--since yesterday"),
+                                    "--csv \"" + (dir / "none.csv").string() + "\"",
+                                    files + " --exp-table \"" + (dir / "none.json").string() + "\""}) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(run_tool(args, dir), 2);
+        std::string err = TempDir::read(dir / "err.txt");
+        EXPECT_EQ(err.rfind("exp_report: ", 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+}
+
+} // namespace
