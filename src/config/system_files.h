@@ -27,4 +27,12 @@ void replace_file(const std::filesystem::path& from, const std::filesystem::path
 // Throws std::system_error; the temporary file is removed then and `target` is untouched.
 void write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
 
+// Creates `file` only when nothing of that name exists, writes `bytes` into it and closes it.
+// Throws std::system_error: std::errc::file_exists (or the system's reason) when it cannot be
+// created, and the system's reason when the write fails, in which case the created file stays.
+void create_file_exclusively(const std::filesystem::path& file, std::string_view bytes);
+
+// The id of this process.
+long long current_process_id();
+
 } // namespace config

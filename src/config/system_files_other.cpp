@@ -124,4 +124,19 @@ void write_file_atomically(const std::filesystem::path& target, std::string_view
     }
 }
 
+void create_file_exclusively(const std::filesystem::path& file, std::string_view bytes) {
+    Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.get() < 0) {
+        throw_errno("cannot create", file);
+    }
+    write_all(fd.get(), bytes, file);
+    if (fd.close() != 0) {
+        throw_errno("cannot close", file);
+    }
+}
+
+long long current_process_id() {
+    return static_cast<long long>(::getpid());
+}
+
 } // namespace config

@@ -125,4 +125,26 @@ void write_file_atomically(const std::filesystem::path& target, std::string_view
     }
 }
 
+void create_file_exclusively(const std::filesystem::path& file, std::string_view bytes) {
+    Handle h(CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.valid()) {
+        throw_last_error("cannot create", file);
+    }
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        if (!WriteFile(h.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+            throw_last_error("cannot write", file);
+        }
+        bytes.remove_prefix(written);
+    }
+    if (!h.close()) {
+        throw_last_error("cannot close", file);
+    }
+}
+
+long long current_process_id() {
+    return static_cast<long long>(GetCurrentProcessId());
+}
+
 } // namespace config

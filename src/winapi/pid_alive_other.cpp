@@ -1,9 +1,18 @@
 #include "winapi/single_instance_lock.h"
 
+#include <limits>
+
+#include <signal.h>
+#include <sys/types.h>
+
 namespace winapi {
 
-bool _pid_alive(long long) {
-    return false;
+bool _pid_alive(long long pid) {
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) {
+        return false;
+    }
+    // Signal 0 only probes. A refusal, also for lack of permission, counts as not running.
+    return ::kill(static_cast<pid_t>(pid), 0) == 0;
 }
 
 } // namespace winapi

@@ -1,10 +1,85 @@
 #include "winapi/single_instance_lock.h"
 
+#include <charconv>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "config/directory_guard.h"
+#include "config/logging.h"
+#include "config/paths.h"
+#include "config/system_files.h"
+
 namespace winapi {
+namespace {
+
+std::filesystem::path lock_file() {
+    return config::writable_path({config::LOCK_FILE_NAME});
+}
+
+// The id a lock file names: its text without surrounding whitespace as a decimal integer; 0 when the
+// text is empty, not an integer or cannot be read.
+long long read_lock_pid(const std::filesystem::path& file) {
+    std::string text;
+    try {
+        text = config::read_file_bytes(file);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    std::string_view view = text;
+    constexpr std::string_view WHITESPACE = " \t\n\r\f\v";
+    auto first = view.find_first_not_of(WHITESPACE);
+    if (first == std::string_view::npos) {
+        return 0;
+    }
+    view = view.substr(first, view.find_last_not_of(WHITESPACE) - first + 1);
+    if (view.starts_with('+')) {
+        view.remove_prefix(1);
+    }
+    long long pid = 0;
+    auto result = std::from_chars(view.data(), view.data() + view.size(), pid);
+    if (result.ec != std::errc{} || result.ptr != view.data() + view.size()) {
+        return 0;
+    }
+    return pid;
+}
+
+} // namespace
 
 bool acquire_single_instance_lock() {
+    auto file = lock_file();
+    // Two instances that find the same stale lock would both remove it and both create their own.
+    // Holding the folder for the whole read-remove-create sequence makes the second one find the
+    // first one's finished lock instead.
+    config::DirectoryGuard guard(config::writable_dir());
+
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) {
+        long long pid = read_lock_pid(file);
+        if (pid != 0 && _pid_alive(pid)) {
+            return false;
+        }
+        std::filesystem::remove(file, ec); // a failure shows in the creation below
+    }
+    try {
+        config::create_file_exclusively(file, std::to_string(config::current_process_id()));
+    } catch (const std::exception&) {
+        return false;
+    }
     return true;
 }
-void release_single_instance_lock() {}
+
+void release_single_instance_lock() {
+    auto file = lock_file();
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
+        return;
+    }
+    try {
+        std::filesystem::remove(file);
+    } catch (const std::exception& e) {
+        logging::log_failure(spdlog::level::debug, "Could not remove lockfile", e);
+    }
+}
 
 } // namespace winapi
