@@ -1,0 +1,101 @@
+// START, STOP, RESET, the display refresh timer and the window close.
+#include <algorithm>
+
+#include "config/logging.h"
+#include "tracker/config_values.h"
+#include "tracker/interval.h"
+#include "tracker/poll_worker.h"
+#include "tracker/tracker_engine.h"
+
+namespace tracker {
+namespace {
+
+constexpr int UI_TICK_MS = 1000;
+
+} // namespace
+
+void TrackerEngine::_start() {
+    if (!config_region(cfg_, "capture_region")) {
+        view_.show_warning("No EXP Region", "Please set an EXP capture region first.");
+        return;
+    }
+    std::string text = view_.var_interval();
+    if (auto interval = parse_interval(text)) {
+        cfg_["poll_interval_sec"] = std::max(1.0, *interval);
+        live_->update(cfg_);
+    } else {
+        auto it = cfg_.find("poll_interval_sec");
+        std::string held = it == cfg_.end() ? "1" : interval_text(*it);
+        view_._log("Invalid poll interval '" + text + "' \u2014 keeping " + held + "s.");
+    }
+
+    running = true;
+    view_.set_btn_start_enabled(false);
+    view_.set_btn_stop_enabled(true);
+    view_.set_dot_colour(DotColour::GREEN);
+    view_._log("Tracking started.");
+
+    if (!current_map.empty() && current_exp && !active_session) {
+        _start_session(current_map, deps_.now(), *current_exp);
+    }
+
+    // A new generation retires the worker and the refresh chain of an earlier START.
+    std::uint64_t generation = ++link_->generation;
+    start_poll_worker(PollWorkerContext{link_, live_, deps_, generation});
+    _ui_tick();
+}
+
+void TrackerEngine::_stop() {
+    running = false;
+    view_.set_btn_start_enabled(true);
+    view_.set_btn_stop_enabled(false);
+    view_.set_dot_colour(DotColour::MUTED);
+    _finalise_session();
+    view_._log("Tracking stopped.");
+}
+
+void TrackerEngine::_reset() {
+    _finalise_session();
+    session_start_time.reset();
+    session_start_exp.reset();
+    samples.clear();
+    current_exp.reset();
+    _last_committed_exp = std::nullopt;
+    _pending_exp.reset();
+    view_.set_lbl_session_time("--:--:--");
+    view_._log("Session reset.");
+    _refresh(std::nullopt);
+}
+
+void TrackerEngine::_ui_tick() {
+    if (!running) {
+        return;
+    }
+    _refresh(current_exp);
+    _schedule_ui_tick(link_->generation);
+}
+
+void TrackerEngine::_schedule_ui_tick(std::uint64_t generation) {
+    view_.schedule(UI_TICK_MS, [link = link_, generation] {
+        // A tick of an earlier START's chain ends here, so only one chain runs.
+        if (link->alive() && link->generation == generation) {
+            link->engine->_ui_tick();
+        }
+    });
+}
+
+void TrackerEngine::_on_close(int window_x, int window_y) {
+    running = false;
+    _finalise_session();
+    cfg_["window_x"] = window_x;
+    cfg_["window_y"] = window_y;
+    try {
+        _save_config();
+    } catch (const std::exception& e) {
+        // The window closes all the same, so the program can always be ended.
+        logging::log_failure(spdlog::level::err, "Could not save the configuration", e);
+    }
+    link_->close();
+}
+
+} // namespace tracker

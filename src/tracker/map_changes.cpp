@@ -1,0 +1,91 @@
+// READ MAP: the one-shot map-name worker and what a map name means for the map session.
+#include <exception>
+
+#include "config/logging.h"
+#include "tracker/config_values.h"
+#include "tracker/tracker_engine.h"
+
+namespace tracker {
+namespace {
+
+const char* const UNKNOWN_MAP = "Unknown";
+
+struct MapReadContext {
+    std::shared_ptr<WorkerLink> link;
+    TrackerDeps deps;
+    config::Region region;
+};
+
+// The one-shot worker: reads the map name and hands the outcome to the UI thread. It reads nothing
+// of the tracker but the region it was given.
+void do_read(const MapReadContext& c) {
+    std::string name;
+    try {
+        name = c.deps.ocr_map(c.region).first;
+    } catch (const std::exception& e) {
+        logging::log_failure(spdlog::level::err, "Map read failed", e);
+        std::string line = std::string("Map read error: ") + e.what();
+        c.link->post([line](TrackerEngine& engine) { engine.view()._log(line); });
+        return;
+    } catch (...) {
+        logging::log().error("Map read failed\nunknown error");
+        c.link->post([](TrackerEngine& engine) { engine.view()._log("Map read error: unknown error"); });
+        return;
+    }
+    if (name.empty()) {
+        c.link->post([](TrackerEngine& engine) { engine.view()._log("Map read: no text detected"); });
+        return;
+    }
+    double now = 0.0;
+    try {
+        now = c.deps.now();
+    } catch (...) {
+        logging::log().error("Map read: the clock failed");
+        return;
+    }
+    c.link->post([name, now](TrackerEngine& engine) {
+        engine.last_map_raw = name;
+        engine._handle_map_change(name, now);
+    });
+}
+
+} // namespace
+
+void TrackerEngine::_read_map_once() {
+    auto region = config_region(cfg_, "map_region");
+    if (!region) {
+        view_.show_warning("No Map Region", "Please set a map region first.");
+        return;
+    }
+    MapReadContext context{link_, deps_, *region};
+    try {
+        deps_.spawn([context] { do_read(context); });
+    } catch (const std::exception& e) {
+        logging::log_failure(spdlog::level::err, "Could not start the map read", e);
+    }
+}
+
+void TrackerEngine::_handle_map_change(const std::string& new_map, double now) {
+    if (new_map == current_map) {
+        view_._log("Map confirmed: " + new_map);
+        return;
+    }
+    if (active_session && (current_map.empty() || current_map == UNKNOWN_MAP)) {
+        active_session->map_name = new_map;
+        current_map = new_map;
+        view_.set_lbl_map(new_map);
+        view_._log("Map identified: " + new_map);
+        return;
+    }
+    if (active_session) {
+        _finalise_session();
+    }
+    current_map = new_map;
+    view_.set_lbl_map(new_map);
+    if (current_exp) {
+        active_session.emplace(new_map, now, *current_exp, character_level(cfg_));
+        view_._log("Entered: " + new_map);
+    }
+}
+
+} // namespace tracker

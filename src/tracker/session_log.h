@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "tracker/session.h"
+
+namespace tracker {
+
+// The session log "exp_sessions.csv" in the writable directory.
+std::filesystem::path SESSIONS_CSV();
+
+inline constexpr std::array<std::string_view, 8> CSV_COLUMNS = {
+    "date", "start_time", "end_time", "duration_min", "map", "level", "exp_gained", "exp_per_hour"};
+
+// Creates the session log holding the header record alone when it does not exist; an existing
+// file is left untouched. Throws std::filesystem::filesystem_error when it cannot be created.
+void ensure_csv();
+
+// Appends the row as one record (UTF-8, CR LF), creating the file without a header when it has
+// vanished. The file is opened, written, flushed and closed within the call. Throws
+// std::filesystem::filesystem_error when the file cannot be opened or written.
+void append_csv(const CsvRow& row);
+
+// One record's bytes: the fields joined by commas, each quoted only when it holds a comma, a double
+// quote, CR or LF (inner quotes doubled), followed by CR LF.
+std::string csv_record(const CsvRow& row);
+
+} // namespace tracker

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "config/config_file.h"
+#include "config/region.h"
+#include "winapi/game_window.h"
+
+namespace tracker {
+
+// Everything the engine uses from outside, injected so that tests can script it. Each function may
+// throw; the engine catches at the boundary of the operation or thread that called it.
+struct TrackerDeps {
+    // Seconds since the epoch. Called on the UI thread and on worker threads.
+    std::function<double()> now;
+    // Blocks the calling worker for the given number of seconds.
+    std::function<void(double)> sleep;
+    // Runs `body` on a new thread that nobody waits for.
+    std::function<void(std::function<void()> body)> spawn;
+
+    // (EXP or nothing, raw text) of the EXP region, judged against the previous EXP.
+    std::function<std::pair<std::optional<std::int64_t>, std::string>(const config::Region&,
+                                                                      std::optional<std::int64_t>)>
+        ocr_exp;
+    // The level 1 to 200, or nothing.
+    std::function<std::optional<int>(const config::Region&)> ocr_level;
+    // (map name or empty text, matched a known name).
+    std::function<std::pair<std::string, bool>(const config::Region&)> ocr_map;
+
+    std::function<bool(const std::string& title)> is_game_foreground;
+    std::function<bool(const std::string& title)> is_game_or_magpie_visible;
+    std::function<std::optional<winapi::GameWindowRect>(const std::string& title)> find_game_window_rect;
+
+    // Writes the whole configuration; throws when it cannot.
+    std::function<void(const config::Config&)> save_config;
+    // EXP needed to advance from a level.
+    std::function<long long(int level)> exp_for_level;
+};
+
+// Default `spawn`: a detached std::thread.
+void spawn_detached(std::function<void()> body);
+
+} // namespace tracker

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "config/config_file.h"
+#include "config/live_settings.h"
+#include "tracker/session.h"
+#include "tracker/tracker_deps.h"
+#include "tracker/tracker_view.h"
+#include "tracker/worker_link.h"
+
+namespace tracker {
+
+// A client rectangle of the game window in screen pixels.
+struct ClientRect {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+
+    bool operator==(const ClientRect&) const = default;
+};
+
+// The engine side of the main window: tracker state, acceptance of readings, map sessions, the
+// poll worker and controls, map changes, display statistics, region auto-detection and window
+// following. Every member function runs on the UI thread; see tracker_view.h for how the window
+// drives it.
+class TrackerEngine {
+public:
+    static constexpr std::size_t MAX_SAMPLES = 120;
+
+    // `cfg` is the window's configuration mapping; it must outlive the engine.
+    TrackerEngine(TrackerView& view, config::Config& cfg, TrackerDeps deps);
+    ~TrackerEngine();
+    TrackerEngine(const TrackerEngine&) = delete;
+    TrackerEngine& operator=(const TrackerEngine&) = delete;
+
+    // The window changed the configuration mapping: workers see the new values from their next use.
+    void config_changed();
+
+    // Acceptance of readings and map sessions.
+    void _handle_poll_result(double now, std::optional<int> level_val, std::optional<std::int64_t> exp_val,
+                             const std::string& exp_raw);
+    void _on_level_changed(int lvl);
+    void _finalise_session();
+
+    // Tracking controls.
+    void _start();
+    void _stop();
+    void _reset();
+    void _ui_tick();
+    // Stops tracking, finalises the session, stores the window position and saves the
+    // configuration; afterwards no worker reaches the engine or the view.
+    void _on_close(int window_x, int window_y);
+
+    // Map changes.
+    void _read_map_once();
+    void _handle_map_change(const std::string& new_map, double now);
+
+    // Display statistics.
+    double _rolling_exp_hr() const;
+    void _refresh(std::optional<std::int64_t> exp);
+
+    // Region auto-detection and window following.
+    void _startup_auto_detect(int attempts_left);
+    void _auto_detect_regions();
+    void _apply_regions_from_rect(std::int32_t cx, std::int32_t cy, std::int32_t cw, std::int32_t ch);
+    void _track_window_tick();
+
+    // The window, for calls that workers hand to the UI thread.
+    TrackerView& view() { return view_; }
+
+    // Poll workers whose loop has not ended yet, retired ones included (for checks and tests).
+    int poll_workers() const { return link_->poll_workers.load(); }
+
+private:
+    std::shared_ptr<WorkerLink> link_;
+
+public:
+    // Tracker state; `running` and `_last_committed_exp` are also read by the poll worker.
+    std::atomic<bool>& running;
+    std::deque<Sample> samples;
+    std::optional<std::int64_t> current_exp;
+    SharedOptionalExp& _last_committed_exp;
+    std::optional<std::int64_t> _pending_exp;
+    std::string last_exp_raw;
+    std::optional<double> session_start_time;
+    std::optional<std::int64_t> session_start_exp;
+    std::string current_map;
+    std::string last_map_raw;
+    std::optional<MapSession> active_session;
+    std::optional<ClientRect> _tracked_rect;
+
+private:
+    // Runs `call` on the UI thread after `ms` milliseconds, unless the engine is gone by then.
+    void _schedule(int ms, std::function<void(TrackerEngine&)> call);
+    void _start_session(const std::string& map, double now, std::int64_t exp);
+    void _schedule_ui_tick(std::uint64_t generation);
+    void _save_config();
+    void _track_window_step();
+
+    TrackerView& view_;
+    config::Config& cfg_;
+    TrackerDeps deps_;
+    std::shared_ptr<config::LiveSettings> live_;
+};
+
+} // namespace tracker
