@@ -1,12 +1,219 @@
 #include "ui/exp_tracker.h"
 
-#include <QApplication>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
 
-ExpTracker::ExpTracker() {
-    setWindowTitle("Velmorra EXP Tracker");
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "config/logging.h"
+#include "config/paths.h"
+#include "ui/config_values.h"
+#include "ui/history_panel.h"
+#include "ui/text_var.h"
+#include "ui/theme.h"
+
+namespace ui {
+
+// Tells calls handed to the UI thread whether the window still exists.
+struct UiAlive {
+    std::mutex mutex;
+    QObject* receiver = nullptr;
+};
+
+} // namespace ui
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+ExpTracker::ExpTracker() : _alive(std::make_shared<ui::UiAlive>()) {
+    _alive->receiver = this;
+    // One style on every platform, so the theme's colours reach menus and popups the same way.
+    QApplication::setStyle("Fusion");
+
+    // Whether this is a first start is decided before the load, which never creates the file.
+    std::error_code ec;
+    _first_run = !std::filesystem::exists(config::writable_path({config::CONFIG_FILE_NAME}), ec);
+    cfg = config::load_config();
+    // Widgets take their colours when they are made, so the theme comes before any of them.
+    ui::_apply_theme(ui::config_text(cfg, "theme", "dark"));
+
+    // WIRING: ocr::load_templates() (reading core) goes here, before the Tesseract lookup.
+    _locate_tesseract();
+    // WIRING: tracker::ensure_csv() and the engine (tracker::TrackerEngine) are created here.
+
+    _drag_x = 0;
+    _drag_y = 0;
+    _build_ui();
+    _place_window();
+}
+
+ExpTracker::~ExpTracker() {
+    std::lock_guard lock(_alive->mutex);
+    _alive->receiver = nullptr;
+}
+
+void ExpTracker::_locate_tesseract() {
+    _tesseract_ok = false;
+    // WIRING: config::resolve_tesseract(tesseract_path), the map reader's executable setter and
+    // ocr::set_map_names(config::load_map_names()) go here.
+    logging::log().error("Tesseract not found in config, common paths, or PATH");
+}
+
+void ExpTracker::_place_window() {
+    // Used as stored: a monitor left of or above the primary one has negative coordinates.
+    move(ui::config_int(cfg, "window_x", 100), ui::config_int(cfg, "window_y", 100));
 }
 
 int ExpTracker::run() {
     show();
     return QApplication::exec();
+}
+
+void ExpTracker::closeEvent(QCloseEvent* event) {
+    _on_close();
+    event->accept();
+}
+
+void ExpTracker::_on_close() {
+    if (_closed) {
+        return;
+    }
+    _closed = true;
+    // WIRING: engine._on_close(x, y) stops tracking, finalises the session, stores the position
+    // and saves; until the engine lands the window stores and saves itself.
+    cfg["window_x"] = pos().x();
+    cfg["window_y"] = pos().y();
+    _save_config_reporting();
+    {
+        std::lock_guard lock(_alive->mutex);
+        _alive->receiver = nullptr;
+    }
+    // The popups belong to the window and go with it.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow()) {
+            child->close();
+        }
+    }
+    hide();
+    QApplication::quit();
+}
+
+void ExpTracker::_save_config_reporting() {
+    try {
+        config::save_config(cfg);
+    } catch (const std::exception& e) {
+        // The change stays in memory; the user learns of the failure from the log.
+        logging::log_failure(spdlog::level::err, "Could not save the configuration", e);
+    }
+}
+
+void ExpTracker::_config_changed() {
+    // WIRING: engine.config_changed() so the poll worker sees the new values.
+}
+
+// --- TrackerView ---
+
+void ExpTracker::_log(const std::string& message, bool highlight) {
+    log->append_line(qs(message), highlight, QTime::currentTime());
+}
+
+void ExpTracker::set_lbl_curexp(const std::string& text) {
+    lbl_curexp->setText(qs(text));
+}
+void ExpTracker::set_lbl_gained(const std::string& text) {
+    lbl_gained->setText(qs(text));
+}
+void ExpTracker::set_lbl_session_time(const std::string& text) {
+    lbl_session_time->setText(qs(text));
+}
+void ExpTracker::set_lbl_exph(const std::string& text) {
+    lbl_exph->setText(qs(text));
+}
+void ExpTracker::set_lbl_tnl(const std::string& text) {
+    lbl_tnl->setText(qs(text));
+}
+void ExpTracker::set_lbl_level(const std::string& text) {
+    lbl_level->setText(qs(text));
+}
+void ExpTracker::set_lbl_map(const std::string& text) {
+    lbl_map->setText(qs(text));
+}
+void ExpTracker::set_lbl_ocr(const std::string& text) {
+    lbl_ocr->setText(qs(text));
+}
+void ExpTracker::set_btn_start_enabled(bool enabled) {
+    btn_start->setEnabled(enabled);
+}
+void ExpTracker::set_btn_stop_enabled(bool enabled) {
+    btn_stop->setEnabled(enabled);
+}
+void ExpTracker::set_dot_colour(tracker::DotColour colour) {
+    const QColor& fg = colour == tracker::DotColour::GREEN ? ui::GREEN : ui::MUTED;
+    dot->setStyleSheet(ui::colors_css(fg, ui::TITLE_BG));
+}
+
+void ExpTracker::show_warning(const std::string& title, const std::string& text) {
+    QMessageBox::warning(this, qs(title), qs(text));
+}
+void ExpTracker::show_info(const std::string& title, const std::string& text) {
+    QMessageBox::information(this, qs(title), qs(text));
+}
+
+std::string ExpTracker::var_interval() const {
+    return _var_interval->get().toStdString();
+}
+
+void ExpTracker::_log_region_status() {
+    static const char* const KEYS[][2] = {
+        {"capture_region", "EXP"}, {"map_region", "Map"}, {"level_region", "Level"}};
+    for (const auto& [key, label] : KEYS) {
+        const auto region = ui::config_region(cfg, key);
+        if (region) {
+            _log(std::string(label) + " region: (" + std::to_string(region->left) + "," +
+                 std::to_string(region->top) + ") " + std::to_string(region->width) + "x" +
+                 std::to_string(region->height));
+        }
+    }
+}
+
+void ExpTracker::post_to_ui(std::function<void()> fn) {
+    std::lock_guard lock(_alive->mutex);
+    if (_alive->receiver == nullptr) {
+        return; // the window is gone: what a worker hands over now is dropped
+    }
+    QMetaObject::invokeMethod(
+        _alive->receiver,
+        [alive = _alive, fn = std::move(fn)] {
+            {
+                std::lock_guard inner(alive->mutex);
+                if (alive->receiver == nullptr) {
+                    return;
+                }
+            }
+            fn();
+        },
+        Qt::QueuedConnection);
+}
+
+void ExpTracker::schedule(int ms, std::function<void()> fn) {
+    QTimer::singleShot(ms, this, [alive = _alive, fn = std::move(fn)] {
+        {
+            std::lock_guard lock(alive->mutex);
+            if (alive->receiver == nullptr) {
+                return;
+            }
+        }
+        fn();
+    });
 }

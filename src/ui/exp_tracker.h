@@ -1,13 +1,132 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <string>
+
 #include <QWidget>
 
-// The main window object: its constructor runs the start-up steps and builds the window.
-class ExpTracker : public QWidget {
+#include "config/config_file.h"
+#include "tracker/tracker_view.h"
+
+class QCloseEvent;
+class QLabel;
+class QPushButton;
+
+namespace ui {
+class HistoryPanel;
+class TextVar;
+class WindowDrag;
+struct UiAlive;
+} // namespace ui
+
+// The main window object: its constructor runs the start-up steps and builds the window; the
+// tracking engine drives it through the TrackerView interface.
+class ExpTracker : public QWidget, public tracker::TrackerView {
     Q_OBJECT
 public:
     ExpTracker();
+    ~ExpTracker() override;
 
     // Runs the event loop until the window has been closed.
     int run();
+
+    // --- TrackerView (UI thread unless stated) ---
+    void _log(const std::string& message, bool highlight = false) override;
+    void set_lbl_curexp(const std::string& text) override;
+    void set_lbl_gained(const std::string& text) override;
+    void set_lbl_session_time(const std::string& text) override;
+    void set_lbl_exph(const std::string& text) override;
+    void set_lbl_tnl(const std::string& text) override;
+    void set_lbl_level(const std::string& text) override;
+    void set_lbl_map(const std::string& text) override;
+    void set_lbl_ocr(const std::string& text) override;
+    void set_btn_start_enabled(bool enabled) override;
+    void set_btn_stop_enabled(bool enabled) override;
+    void set_dot_colour(tracker::DotColour colour) override;
+    void show_warning(const std::string& title, const std::string& text) override;
+    void show_info(const std::string& title, const std::string& text) override;
+    std::string var_interval() const override;
+    void _log_region_status() override;
+    void _prime_templates_if_missing() override;
+    void post_to_ui(std::function<void()> fn) override; // any thread
+    void schedule(int ms, std::function<void()> fn) override;
+
+    // --- Commands of the window and its menu ---
+    void _open_settings();
+    void _open_config();
+    void _set_theme(const std::string& name);
+    void _clear_history();
+    void _check_tesseract();
+    void _open_log();
+    void _rebuild_templates();
+    void _set_exp_region();
+    void _set_map_region();
+    void _set_level_region();
+    void _on_close();
+
+    // --- Template completeness ---
+    void _check_missing_templates();
+    void _start_gear_flash();
+    void _gear_flash_tick();
+    void _refresh_templates_missing_flag();
+
+    // --- State (public so tests can look at what a person sees) ---
+    bool _first_run = false;
+    config::Config cfg;
+    bool _tesseract_ok = false;
+    bool _templates_missing = false;
+    bool _have_fresh_sample = false;
+    bool _gear_flash_running = false;
+    bool _gear_flash_state = false;
+    int _drag_x = 0;
+    int _drag_y = 0;
+
+    // The widgets other parts address.
+    QWidget* root = this;
+    QLabel* dot = nullptr;
+    QPushButton* _btn_gear = nullptr;
+    QLabel* lbl_map = nullptr;
+    QLabel* lbl_exph = nullptr;
+    QLabel* lbl_gained = nullptr;
+    QLabel* lbl_session_time = nullptr;
+    QLabel* lbl_tnl = nullptr;
+    QLabel* lbl_curexp = nullptr;
+    QLabel* lbl_level = nullptr;
+    QLabel* lbl_ocr = nullptr;
+    QPushButton* _btn_setup = nullptr;
+    QPushButton* btn_read_map = nullptr;
+    QPushButton* btn_start = nullptr;
+    QPushButton* btn_stop = nullptr;
+    QPushButton* btn_reset = nullptr;
+    ui::HistoryPanel* log = nullptr;
+    // The poll-interval text (var_interval() above returns its current value).
+    ui::TextVar* _var_interval = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void _build_ui();
+    QWidget* _build_title_bar();
+    QWidget* _build_map_row();
+    QWidget* _build_cards();
+    QWidget* _build_level_row();
+    QWidget* _build_ocr_row();
+    QWidget* _build_region_buttons();
+    QWidget* _build_control_buttons();
+    QWidget* _build_history();
+    void _write_startup_lines_and_timers();
+    void _place_window();
+    void _locate_tesseract();
+    void _show_gear_resting();
+    void _gear_flash_step(int chain);
+    void _config_changed();
+    bool _has_active_session() const;
+    void _save_config_reporting();
+
+    ui::WindowDrag* _drag = nullptr;
+    std::shared_ptr<ui::UiAlive> _alive;
+    bool _closed = false;
+    int _gear_flash_chain = 0; // the current chain of flash ticks
 };

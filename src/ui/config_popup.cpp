@@ -1,0 +1,85 @@
+// The Config popup: the poll interval and the theme choice.
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "config/logging.h"
+#include "ui/config_values.h"
+#include "ui/exp_tracker.h"
+#include "ui/recipes.h"
+#include "ui/theme.h"
+
+namespace {
+
+QWidget* interval_row(QWidget* popup, ui::TextVar* var) {
+    auto* row = new QWidget(popup);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(12, 8, 12, 8);
+    line->setSpacing(0);
+    line->addWidget(ui::_label(row, "Poll interval (s):", ui::FONT_MONO(), ui::MUTED, ui::DARK_BG));
+    line->addSpacing(4);
+    line->addWidget(ui::_entry(row, var, 4));
+    line->addStretch(1);
+    return row;
+}
+
+QRadioButton* theme_button(QWidget* parent, const std::string& name) {
+    auto* button = new QRadioButton(ui::theme_display_name(name), parent);
+    button->setFont(ui::FONT_MONO());
+    button->setStyleSheet(QString("QRadioButton { %1 } QRadioButton:hover, QRadioButton:pressed { %1 }")
+                              .arg(ui::colors_css(ui::GOLD, ui::DARK_BG)));
+    QPalette pal = button->palette();
+    pal.setColor(QPalette::Base, ui::DARK_BG); // the indicator's background
+    pal.setColor(QPalette::Window, ui::DARK_BG);
+    pal.setColor(QPalette::WindowText, ui::GOLD);
+    pal.setColor(QPalette::Text, ui::GOLD);
+    button->setPalette(pal);
+    return button;
+}
+
+} // namespace
+
+void ExpTracker::_open_config() {
+    QWidget* popup = ui::_popup(this, "Config", _btn_gear);
+    popup->layout()->addWidget(interval_row(popup, _var_interval));
+
+    auto* row = new QWidget(popup);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(12, 4, 12, 4);
+    line->setSpacing(0);
+    line->addWidget(ui::_label(row, "Theme:", ui::FONT_MONO(), ui::MUTED, ui::DARK_BG));
+    auto* group = new QButtonGroup(row);
+    const std::string current = ui::config_text(cfg, "theme", "dark");
+    for (const auto& [name, palette] : ui::THEMES()) {
+        QRadioButton* button = theme_button(row, name);
+        group->addButton(button);
+        // A stored name that is not a theme leaves every button unselected.
+        button->setChecked(name == current);
+        line->addSpacing(6);
+        line->addWidget(button);
+        connect(button, &QRadioButton::clicked, this, [this, name = name] { _set_theme(name); });
+    }
+    line->addStretch(1);
+    popup->layout()->addWidget(row);
+
+    QPushButton* close = ui::_closing_button(popup, "CLOSE", ui::FONT_MONO(), ui::MUTED, 4, 8);
+    close->setCursor(Qt::ArrowCursor);
+    popup->show();
+}
+
+void ExpTracker::_set_theme(const std::string& name) {
+    cfg["theme"] = name;
+    _config_changed();
+    try {
+        config::save_config(cfg);
+    } catch (const std::exception& e) {
+        // The choice stays in memory and is saved with the next save; no confirmation line.
+        logging::log_failure(spdlog::level::err, "Could not save the configuration", e);
+        return;
+    }
+    _log("Theme set to '" + name + "' \u2014 restart to apply.");
+}

@@ -1,0 +1,87 @@
+#include "ui/config_values.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace ui {
+
+std::string config_text(const config::Config& cfg, const char* key, const std::string& fallback) {
+    const auto it = cfg.find(key);
+    if (it == cfg.end() || !it->is_string()) {
+        return fallback;
+    }
+    return it->get<std::string>();
+}
+
+int config_int(const config::Config& cfg, const char* key, int fallback) {
+    const auto it = cfg.find(key);
+    if (it == cfg.end() || !it->is_number()) {
+        return fallback;
+    }
+    if (it->is_number_float()) {
+        const double value = it->get<double>();
+        if (!std::isfinite(value) || std::abs(value) > std::numeric_limits<int>::max()) {
+            return fallback;
+        }
+        return static_cast<int>(value);
+    }
+    if (it->is_number_unsigned()) {
+        const auto value = it->get<std::uint64_t>();
+        return value > static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ? fallback
+                                                                                   : static_cast<int>(value);
+    }
+    const auto value = it->get<std::int64_t>();
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
+        return fallback;
+    }
+    return static_cast<int>(value);
+}
+
+std::optional<config::Region> config_region(const config::Config& cfg, const char* key) {
+    const auto it = cfg.find(key);
+    if (it == cfg.end()) {
+        return std::nullopt;
+    }
+    return config::region_from_json(*it);
+}
+
+std::string config_number_text(const config::Config& cfg, const char* key) {
+    const auto it = cfg.find(key);
+    if (it == cfg.end()) {
+        return "";
+    }
+    if (it->is_number_integer()) {
+        return std::to_string(it->get<std::int64_t>());
+    }
+    if (it->is_string()) {
+        return it->get<std::string>();
+    }
+    return it->dump();
+}
+
+std::string interval_text(const config::Config& cfg) {
+    const auto it = cfg.find("poll_interval_sec");
+    if (it == cfg.end()) {
+        return "1";
+    }
+    if (it->is_number_integer()) {
+        return std::to_string(it->get<std::int64_t>());
+    }
+    if (it->is_number_float()) {
+        const double value = it->get<double>();
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        std::string text(buffer, result.ptr);
+        if (std::isfinite(value) && text.find_first_of(".e") == std::string::npos) {
+            text += ".0";
+        }
+        return text;
+    }
+    if (it->is_string()) {
+        return it->get<std::string>();
+    }
+    return it->dump();
+}
+
+} // namespace ui

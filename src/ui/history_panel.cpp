@@ -1,0 +1,80 @@
+#include "ui/history_panel.h"
+
+#include <QFontMetrics>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include "ui/theme.h"
+
+namespace ui {
+
+namespace {
+
+constexpr int VISIBLE_LINES = 6;
+constexpr int WIDTH_CHARS = 52;
+
+} // namespace
+
+HistoryPanel::HistoryPanel(QWidget* parent) : QPlainTextEdit(parent) {
+    setReadOnly(true);
+    setFont(FONT_TINY());
+    setFrameShape(QFrame::NoFrame);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setStyleSheet(QString("QPlainTextEdit { %1 border: none; }").arg(colors_css(LOG_FG, LOG_BG)));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, LOG_BG);
+    pal.setColor(QPalette::Text, LOG_FG);
+    setPalette(pal);
+    setTextInteractionFlags(Qt::NoTextInteraction); // a history, not an editor: no selection while dragging
+
+    const QFontMetrics metrics(font());
+    const int margins = 2 * (static_cast<int>(document()->documentMargin()) + frameWidth());
+    setFixedHeight(metrics.lineSpacing() * VISIBLE_LINES + margins);
+    setMinimumWidth(metrics.horizontalAdvance(QLatin1Char('0')) * WIDTH_CHARS + margins);
+}
+
+void HistoryPanel::append_line(const QString& message, bool highlight, const QTime& time) {
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat format;
+    format.setForeground(highlight ? GOLD : LOG_FG); // the "highlight" tag covers the whole line
+    const QString line = QString("[%1] %2").arg(time.toString("HH:mm:ss"), message);
+    if (!document()->isEmpty()) {
+        cursor.insertBlock();
+    }
+    cursor.insertText(line, format);
+    // Always show the newest line, even when the user had scrolled up.
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+QStringList HistoryPanel::lines() const {
+    QStringList result;
+    if (document()->isEmpty()) {
+        return result;
+    }
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        result << block.text();
+    }
+    return result;
+}
+
+bool HistoryPanel::is_highlighted(int index) const {
+    const QTextBlock block = document()->findBlockByNumber(index);
+    if (!block.isValid()) {
+        return false;
+    }
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        if (it.fragment().charFormat().foreground().color() != GOLD) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace ui

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QTime>
+
+namespace ui {
+
+// The read-only history panel: one "[HH:MM:SS] message" line per entry, the important ones in
+// the highlight colour, always scrolled to the newest line. It keeps every line.
+class HistoryPanel : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit HistoryPanel(QWidget* parent = nullptr);
+
+    void append_line(const QString& message, bool highlight, const QTime& time);
+
+    // Every line, without the line breaks, in order.
+    QStringList lines() const;
+    // Whether the line at `index` is shown in the highlight colour.
+    bool is_highlighted(int index) const;
+};
+
+} // namespace ui
