@@ -23,7 +23,7 @@ th { background: #f0f3f6; text-align: left; }
 td.num { text-align: right; font-variant-numeric: tabular-nums; font-family: Consolas, monospace; }
 .note { background: #fff8c5; border: 1px solid #d4a72c; padding: 6px 10px; }
 .chart { background: #fff; border: 1px solid #d0d7de; margin: 8px 0; font: 12px "Segoe UI", Arial, sans-serif; }
-.chart .grid { stroke: #e5e8eb; stroke-width: 1; }
+.chart .grid { stroke: #e5e8eb; stroke-width: 1; shape-rendering: crispEdges; }
 .legend { list-style: none; padding: 0; display: flex; flex-wrap: wrap; gap: 4px 16px; max-width: 760px; }
 .swatch { display: inline-block; width: 12px; height: 12px; margin-right: 6px; vertical-align: -1px; border-radius: 6px; }
 footer { margin-top: 40px; color: #57606a; font-size: 12px; }
@@ -148,6 +148,9 @@ std::string render_html(const Report& report, const std::string& source_name) {
         html += "</p>\n" + ranking_chart_svg(report.ranking, CHART_BARS);
         html += ranking_table(report.ranking, "id=\"ranking\"") + "</section>\n";
 
+        html += "<section id=\"timeline-section\"><h2>Sessions over time</h2>\n<p>One dot per session at its "
+                "start, by its EXP per hour.</p>\n" +
+                timeline_svg(report.timeline) + legend(report.ranking) + "</section>\n";
         html += "<section id=\"bands\"><h2>By level band</h2>\n<p>Raw EXP per hour grows with the level; "
                 "\"% of a level per hour\" compares maps across levels using the EXP table.</p>\n";
         for (const LevelBand& band : report.bands) {
@@ -156,10 +159,6 @@ std::string render_html(const Report& report, const std::string& source_name) {
                                                     std::to_string(band.lowest_level) + "\"");
         }
         html += "</section>\n";
-
-        html += "<section id=\"timeline-section\"><h2>Sessions over time</h2>\n<p>One dot per session at its "
-                "start, by its EXP per hour.</p>\n" +
-                timeline_svg(report.timeline) + legend(report.ranking) + "</section>\n";
     }
     if (!report.skipped.empty()) {
         html += skipped_section(report.skipped);

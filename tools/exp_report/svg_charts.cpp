@@ -75,10 +75,9 @@ std::string ranking_chart_svg(const std::vector<MapStats>& ranking, std::size_t 
         best = std::max(best, ranking[i].exp_per_hour.value_or(0.0));
     }
     double height = ROW * static_cast<double>(bars) + 8.0;
-    std::string svg =
-        "<svg id=\"ranking-chart\" class=\"chart\" width=\"" +
-        number(CHART_WIDTH) + "\" height=\"" + number(height) + "\" viewBox=\"0 0 " + number(CHART_WIDTH) +
-        " " + number(height) + "\" role=\"img\" aria-label=\"EXP per hour by map\">\n";
+    std::string svg = "<svg id=\"ranking-chart\" class=\"chart\" width=\"" + number(CHART_WIDTH) +
+                      "\" height=\"" + number(height) + "\" viewBox=\"0 0 " + number(CHART_WIDTH) + " " +
+                      number(height) + "\" role=\"img\" aria-label=\"EXP per hour by map\">\n";
     for (std::size_t i = 0; i < bars; ++i) {
         const MapStats& map = ranking[i];
         double rate = map.exp_per_hour.value_or(0.0);
@@ -135,9 +134,8 @@ std::string timeline_svg(const std::vector<TimelinePoint>& points) {
     auto x_of = [&](double minute) { return LEFT + (minute - x_min) / (x_max - x_min) * plot_w; };
     auto y_of = [&](double rate) { return TOP + plot_h - rate / y_max * plot_h; };
 
-    std::string svg = "<svg id=\"timeline\" class=\"chart\" width=\"" +
-                      number(CHART_WIDTH) + "\" height=\"" + number(HEIGHT) + "\" viewBox=\"0 0 " +
-                      number(CHART_WIDTH) + " " + number(HEIGHT) +
+    std::string svg = "<svg id=\"timeline\" class=\"chart\" width=\"" + number(CHART_WIDTH) + "\" height=\"" +
+                      number(HEIGHT) + "\" viewBox=\"0 0 " + number(CHART_WIDTH) + " " + number(HEIGHT) +
                       "\" role=\"img\" aria-label=\"Sessions over time by EXP per hour\">\n";
     // Grid and labels.
     int y_ticks = static_cast<int>(std::lround(y_max / y_step));
