@@ -141,7 +141,9 @@ SessionLog parse_session_log(std::string_view text) {
     Layout layout;
     std::optional<std::vector<std::string>> header;
     bool first = true;
-    for (const CsvRecord& record : split_csv_records(text)) {
+    CsvReader reader(text);
+    CsvRecord record;
+    while (reader.next(record)) {
         if (is_blank(record)) {
             continue;
         }
@@ -181,6 +183,11 @@ std::string read_file_bytes(const std::filesystem::path& file) {
                           std::generic_category().message(errno));
     }
     std::string bytes;
+    std::error_code size_error;
+    auto size = std::filesystem::file_size(file, size_error);
+    if (!size_error && size < (std::uintmax_t{1} << 32)) {
+        bytes.reserve(static_cast<std::size_t>(size));
+    }
     char buffer[1 << 16];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
         bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
