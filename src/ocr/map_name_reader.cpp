@@ -9,6 +9,7 @@
 #include "ocr/map_text.h"
 #include "ocr/preprocess.h"
 #include "ocr/similarity.h"
+#include "ocr/tesseract_image.h"
 #include "ocr/tesseract_runner.h"
 
 namespace ocr {
@@ -82,7 +83,7 @@ MapReading parse_map_from_text(std::string_view text) {
 
 MapReading read_map_capture(const RgbImage& capture, const std::vector<std::string>& names) {
     GrayImage prepared = preprocess_map_image(capture);
-    std::string text = run_tesseract(executable_for_read(), prepared);
+    std::string text = run_tesseract(executable_for_read(), dark_text_on_light(prepared));
     return parse_map_from_text(text, names);
 }
 

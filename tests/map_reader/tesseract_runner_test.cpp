@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "config/tesseract_lookup.h"
+#include "ocr/debug_images.h"
+#include "ocr/map_name_reader.h"
+#include "ocr/png_io.h"
+#include "ocr/run_process.h"
+#include "ocr/tesseract_runner.h"
+#include "render_text.h"
+#include "temp_dir.h"
+
+namespace {
+
+std::filesystem::path script(const TempDir& dir, const std::string& name, const std::string& body) {
+    std::filesystem::path file = dir.write(name, "#!/bin/sh\n" + body);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    return file;
+}
+
+std::size_t temp_pngs_of_ours() {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+        std::string name = entry.path().filename().string();
+        if (name.starts_with("exp_tracker_map_") && name.ends_with(".png")) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+TEST(RunProcess, ArgumentsArriveUnchangedAndNoShellReadsThem) {
+    TempDir dir;
+    auto echo = script(dir, "echo-args", "for a in \"$@\"; do printf '[%s]' \"$a\"; done\n");
+    ocr::ProcessOutput run = ocr::run_process(echo, {"a b", "$(touch pwned)", "*", "x;y", "", "\xC3\xA9"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, "[a b][$(touch pwned)][*][x;y][][\xC3\xA9]");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "pwned"));
+}
+
+TEST(RunProcess, FullPipesOnBothSidesDoNotBlock) {
+    TempDir dir;
+    // Far more than a pipe holds, interleaved on both outputs.
+    auto noisy =
+        script(dir, "noisy",
+               "i=0; while [ $i -lt 2000 ]; do\n"
+               "  echo 'out out out out out out out out out out out out out out out out out out'\n"
+               "  echo 'err err err err err err err err err err err err err err err err err err' >&2\n"
+               "  i=$((i+1)); done\nexit 3\n");
+    ocr::ProcessOutput run = ocr::run_process(noisy, {});
+    EXPECT_EQ(run.exit_code, 3);
+    EXPECT_EQ(run.out.size(), 2000u * 72u);
+    EXPECT_EQ(run.err.size(), 2000u * 72u);
+}
+
+TEST(RunProcess, MissingProgramIsAStartError) {
+    TempDir dir;
+    EXPECT_THROW(ocr::run_process(dir / "no-such-program", {}), ocr::ProcessStartError);
+}
+
+TEST(Tesseract, FailureCarriesTheEnginesOwnMessage) {
+    TempDir dir;
+    auto failing =
+        script(dir, "tesseract", "echo 'Error: could not read input' >&2\necho 'second line' >&2\nexit 1\n");
+    ocr::GrayImage image(8, 8, 255);
+    try {
+        ocr::run_tesseract(failing, image);
+        FAIL() << "no error";
+    } catch (const ocr::TesseractError& e) {
+        EXPECT_STREQ(e.what(), "Tesseract failed (exit status 1): Error: could not read input second line");
+    }
+    try {
+        ocr::run_tesseract(dir / "missing-tesseract", image);
+        FAIL() << "no error";
+    } catch (const ocr::TesseractError& e) {
+        EXPECT_NE(std::string(e.what()).find("Could not start"), std::string::npos) << e.what();
+    }
+}
+
+TEST(Tesseract, OptionsAndTheTemporaryImage) {
+    TempDir dir;
+    // Stands in for the engine: shows its arguments and whether the image exists while it runs.
+    auto fake = script(dir, "tesseract", "printf '%s|' \"$@\"; [ -s \"$1\" ] && printf 'image-there'\n");
+    std::size_t before = temp_pngs_of_ours();
+    std::string out = ocr::run_tesseract(fake, ocr::GrayImage(8, 8, 255));
+    EXPECT_TRUE(out.ends_with("|stdout|--psm|6|--oem|3|image-there")) << out;
+    std::filesystem::path image = out.substr(0, out.find('|'));
+    EXPECT_EQ(image.parent_path(), std::filesystem::temp_directory_path());
+    EXPECT_EQ(image.extension(), ".png");
+    EXPECT_FALSE(std::filesystem::exists(image));
+    EXPECT_EQ(temp_pngs_of_ours(), before);
+
+    // Removed also when the engine fails, and each read gets its own name.
+    auto failing = script(dir, "failing", "printf '%s' \"$1\" >&2; exit 2\n");
+    std::string first;
+    std::string second;
+    try {
+        ocr::run_tesseract(failing, ocr::GrayImage(8, 8, 255));
+    } catch (const ocr::TesseractError& e) {
+        first = e.what();
+    }
+    try {
+        ocr::run_tesseract(failing, ocr::GrayImage(8, 8, 255));
+    } catch (const ocr::TesseractError& e) {
+        second = e.what();
+    }
+    EXPECT_NE(first, second);
+    EXPECT_EQ(temp_pngs_of_ours(), before);
+}
+
+TEST(Tesseract, OutputThatIsNotUtf8IsCleanedLikeAnyText) {
+    TempDir dir;
+    auto fake = script(dir, "tesseract", "printf 'Brin\\377dle\\300 Do\\342\\202cks\\n\\205\\n'\n");
+    ocr::set_tesseract_path(fake);
+    ocr::disable_debug_images();
+    ocr::RgbImage capture{4, 3, std::vector<std::uint8_t>(4 * 3 * 3, 20)};
+    EXPECT_EQ(ocr::read_map_capture(capture, {"Brindle Docks"}), (ocr::MapReading{"Brindle Docks", true}));
+    auto silent = script(dir, "silent", "exit 0\n");
+    ocr::set_tesseract_path(silent);
+    EXPECT_EQ(ocr::read_map_capture(capture, {"Brindle Docks"}), (ocr::MapReading{"", false}));
+    ocr::set_tesseract_path({});
+    ocr::reset_debug_dir();
+}
+
+TEST(Tesseract, RealEngineReadsARenderedName) {
+    std::optional<std::filesystem::path> tesseract = config::resolve_tesseract("");
+    if (!tesseract) {
+        GTEST_SKIP() << "tesseract is not installed";
+    }
+    TempDir dir;
+    // Large dark text on white, the easy case: the engine itself and its text on standard output.
+    if (!find_convert()) {
+        GTEST_SKIP() << "convert is not installed";
+    }
+    std::filesystem::path png = dir / "plain.png";
+    std::vector<std::string> args{"-size",      "400x60",    "xc:white", "-font",         "DejaVu-Sans",
+                                  "-pointsize", "32",        "-fill",    "black",         "-gravity",
+                                  "center",     "-annotate", "+0+0",     "Brindle Docks", png.string()};
+    ASSERT_EQ(ocr::run_process(*find_convert(), args).exit_code, 0);
+    std::string text = ocr::recognise_png_file(*tesseract, png);
+    EXPECT_NE(text.find("Brindle Docks"), std::string::npos) << text;
+
+    // A file that is not an image: the engine fails and says why.
+    std::filesystem::path junk = dir.write("junk.png", "not an image");
+    EXPECT_THROW(ocr::recognise_png_file(*tesseract, junk), ocr::TesseractError);
+}
+
+} // namespace
