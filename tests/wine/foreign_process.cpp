@@ -1,0 +1,98 @@
+#include "foreign_process.h"
+
+#include "test_window.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+namespace {
+
+constexpr const char* WINDOW_FLAG = "--foreign-window";
+constexpr const char* EXIT_FLAG = "--exit-at-once";
+
+std::wstring own_path() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return path;
+}
+
+PROCESS_INFORMATION start(const std::wstring& arguments) {
+    std::wstring command = L"\"" + own_path() + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info)) {
+        throw std::runtime_error("CreateProcessW failed: " + std::to_string(GetLastError()));
+    }
+    CloseHandle(info.hThread);
+    return info;
+}
+
+} // namespace
+
+ForeignProcess ForeignProcess::with_window(const std::string& title) {
+    const std::wstring ready_name = L"ExptForeignReady_" + std::to_wstring(GetCurrentProcessId());
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, ready_name.c_str());
+    const PROCESS_INFORMATION info = start(widen(WINDOW_FLAG) + L" \"" + widen(title) + L"\" " + ready_name);
+    ForeignProcess process(info.hProcess, info.dwProcessId);
+    HANDLE both[] = {ready, info.hProcess};
+    const DWORD woke = WaitForMultipleObjects(2, both, FALSE, 30000);
+    CloseHandle(ready);
+    if (woke != WAIT_OBJECT_0) {
+        throw std::runtime_error("the second process did not show its window");
+    }
+    return process;
+}
+
+long long ForeignProcess::ended_process_id() {
+    const PROCESS_INFORMATION info = start(widen(EXIT_FLAG));
+    WaitForSingleObject(info.hProcess, 30000);
+    CloseHandle(info.hProcess);
+    return info.dwProcessId;
+}
+
+ForeignProcess::ForeignProcess(ForeignProcess&& other) noexcept : process_(other.process_), id_(other.id_) {
+    other.process_ = nullptr;
+}
+
+ForeignProcess::~ForeignProcess() {
+    if (process_ != nullptr) {
+        TerminateProcess(static_cast<HANDLE>(process_), 0);
+        WaitForSingleObject(static_cast<HANDLE>(process_), 10000);
+        CloseHandle(static_cast<HANDLE>(process_));
+    }
+}
+
+int run_as_foreign_process(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == EXIT_FLAG) {
+        return 0;
+    }
+    if (argc < 4 || std::string(argv[1]) != WINDOW_FLAG) {
+        return -1;
+    }
+    TestWindow::Options options;
+    options.title = argv[2];
+    options.class_name = "ExptForeignWindow";
+    options.left = 700;
+    options.top = 500;
+    TestWindow window(options);
+    window.bring_to_foreground();
+    HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, widen(argv[3]).c_str());
+    if (ready != nullptr) {
+        SetEvent(ready);
+        CloseHandle(ready);
+    }
+    // Lives until the test ends it; the limit only guards against a test that never does.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pump_messages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+}

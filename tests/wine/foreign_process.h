@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+// This test program started again as another process, for windows that are not ours and for
+// process ids that have ended. The handles are kept as void* to keep <windows.h> out.
+class ForeignProcess {
+public:
+    // Shows a window titled `title` in a new process and brings it to the foreground; returns
+    // once the window is up. Throws std::runtime_error when the process cannot be started.
+    static ForeignProcess with_window(const std::string& title);
+    // The id of a process that was started, has ended and whose handles are all closed.
+    static long long ended_process_id();
+
+    ~ForeignProcess();
+    ForeignProcess(ForeignProcess&& other) noexcept;
+    ForeignProcess(const ForeignProcess&) = delete;
+    ForeignProcess& operator=(const ForeignProcess&) = delete;
+    ForeignProcess& operator=(ForeignProcess&&) = delete;
+
+    long long id() const { return id_; }
+
+private:
+    ForeignProcess(void* process, long long id) : process_(process), id_(id) {}
+    void* process_ = nullptr;
+    long long id_ = 0;
+};
+
+// The entry of the second process; main() calls it when the program was started by
+// ForeignProcess. Returns the exit status, or -1 when the arguments do not ask for it.
+int run_as_foreign_process(int argc, char** argv);

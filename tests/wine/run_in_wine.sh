@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Runs a Windows program (and its arguments) under Wine: the emulator of the MinGW cross build.
+# The prefix is $WINEPREFIX when set (the test command prepares one for the whole run), else a
+# private one beside the program's folder, prepared on first use.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+if [[ -z "${WINEPREFIX:-}" ]]; then
+    WINEPREFIX="$(cd "$(dirname "$1")/.." && pwd)/wineprefix"
+fi
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+bash "$here/prepare_wineprefix.sh"
+
+# Debian's "wine" starter asks for the 32-bit half, which these 64-bit programs do not need.
+wine=$(command -v wine64 || true)
+[[ -z "$wine" && -x /usr/lib/wine/wine64 ]] && wine=/usr/lib/wine/wine64
+exec "${wine:-wine}" "$@"
