@@ -23,8 +23,13 @@ double lanczos3(double x) {
     return sinc(x) * sinc(x / 3.0);
 }
 
+// Rounds halves up. A sum whose exact value is a half (a symmetric kernel centred on an edge)
+// comes out a few ulps either side of it depending on the order of the additions; the small
+// allowance rounds all of them up alike, as the exact value would.
+constexpr double HALF_TOLERANCE = 1e-9;
+
 std::uint8_t round_clip(double v) {
-    const double r = std::floor(v + 0.5);
+    const double r = std::floor(v + 0.5 + HALF_TOLERANCE);
     if (r <= 0.0) {
         return 0;
     }

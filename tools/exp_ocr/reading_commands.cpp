@@ -1,0 +1,116 @@
+// prepare, segment, read-exp and read-level: the tracker's own reading code on saved images.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "command.h"
+#include "ocr/png_io.h"
+#include "ocr/preprocess.h"
+#include "ocr/readers.h"
+#include "ocr/segmentation.h"
+#include "ocr/templates.h"
+
+namespace exp_ocr {
+namespace {
+
+namespace fs = std::filesystem;
+
+ocr::RgbImage read_capture(const std::string& path) {
+    if (!fs::is_regular_file(path)) {
+        throw std::runtime_error("no such file: '" + path + "'");
+    }
+    return ocr::read_png_rgb(path);
+}
+
+// The templates named by --templates, else the program's own lookup.
+void load_templates_for(const Args& args) {
+    if (const auto dir = args.option("--templates")) {
+        if (!fs::is_directory(*dir)) {
+            throw std::runtime_error("no such templates folder: '" + *dir + "'");
+        }
+        ocr::load_templates_from(*dir);
+    } else {
+        ocr::load_templates();
+    }
+}
+
+template <typename Value>
+void print_reading(const std::optional<Value>& value, const std::string& raw) {
+    const std::string value_text = value ? std::to_string(*value) : "null";
+    std::cout << "{\"value\": " << value_text << ", \"raw\": " << nlohmann::json(raw).dump() << "}\n";
+}
+
+int prepare(const Args& args) {
+    args.expect_positional(3);
+    const std::string& kind = args.positional()[0];
+    if (kind != "exp" && kind != "level" && kind != "map") {
+        throw UsageError("the kind must be exp, level or map, got '" + kind + "'");
+    }
+    const ocr::RgbImage capture = read_capture(args.positional()[1]);
+    const ocr::GrayImage prepared = kind == "exp"     ? ocr::preprocess_image(capture)
+                                    : kind == "level" ? ocr::preprocess_level_image(capture)
+                                                      : ocr::preprocess_map_image(capture);
+    ocr::write_png_gray(prepared, args.positional()[2]);
+    return 0;
+}
+
+int segment(const Args& args) {
+    args.expect_positional(2);
+    const int min_width = static_cast<int>(args.integer_option("--min-width", 1, 1'000'000).value_or(ocr::_SEG_MIN_WIDTH));
+    const std::string& input = args.positional()[0];
+    if (!fs::is_regular_file(input)) {
+        throw std::runtime_error("no such file: '" + input + "'");
+    }
+    const ocr::GrayImage prepared = ocr::read_png_gray(input);
+    const fs::path out_dir = args.positional()[1];
+    fs::create_directories(out_dir);
+    const auto segments = ocr::segment_exp_image(prepared, min_width);
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%03zu.png", i);
+        ocr::write_png_gray(segments[i], out_dir / name);
+    }
+    return 0;
+}
+
+int read_exp(const Args& args) {
+    args.expect_positional(1);
+    std::optional<std::int64_t> reference;
+    if (const auto value = args.integer_option("--reference", 0, std::numeric_limits<long long>::max())) {
+        reference = *value;
+    }
+    const ocr::RgbImage capture = read_capture(args.positional()[0]);
+    load_templates_for(args);
+    const auto [value, raw] = ocr::read_exp_capture(capture, reference);
+    print_reading(value, raw);
+    return 0;
+}
+
+int read_level(const Args& args) {
+    args.expect_positional(1);
+    const ocr::RgbImage capture = read_capture(args.positional()[0]);
+    load_templates_for(args);
+    const auto [value, raw] = ocr::read_level_capture(capture);
+    print_reading(value, raw);
+    return 0;
+}
+
+} // namespace
+
+std::vector<Command> reading_commands() {
+    return {
+        {"prepare", "exp|level|map CAPTURE.png OUT.png [--debug-dir DIR]", {"--debug-dir"}, &prepare},
+        {"segment", "PREPARED.png OUT_DIR [--min-width N]", {"--min-width"}, &segment},
+        {"read-exp", "CAPTURE.png [--templates DIR] [--reference N] [--debug-dir DIR]",
+         {"--templates", "--reference", "--debug-dir"}, &read_exp},
+        {"read-level", "CAPTURE.png [--templates DIR] [--debug-dir DIR]", {"--templates", "--debug-dir"}, &read_level},
+    };
+}
+
+} // namespace exp_ocr
