@@ -7,6 +7,7 @@
 #endif
 
 #include "cli_options.h"
+#include "config/paths.h"
 #include "html_page.h"
 #include "session_report.h"
 #include "temp_dir.h"
@@ -112,6 +113,17 @@ TEST(ReportPage, AFailedWriteLeavesTheOldPageAndNoTempFile) {
     EXPECT_EQ(blocked.error.rfind("Could not write ", 0), 0u) << blocked.error;
     EXPECT_FALSE(std::filesystem::exists(dir / "taken.tmp"));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "taken" / "inside"));
+}
+
+TEST(ReportPage, ProgramRequestUsesTheProgramsOwnFiles) {
+    TempDir writable;
+    TempDir resource;
+    config::set_directories(writable.path(), resource.path());
+    auto request = report::program_report_request();
+    EXPECT_EQ(request.csv_file, writable / "exp_sessions.csv");
+    EXPECT_EQ(request.out_file, writable / "exp_report.html");
+    EXPECT_EQ(request.exp_table_file, resource / "exp_table.json");
+    EXPECT_FALSE(request.exp_table_required);
 }
 
 TEST(CommandLine, ParsesOptionsAndRefusesBadOnes) {

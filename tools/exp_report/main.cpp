@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "cli_options.h"
-#include "config/paths.h"
 #include "session_report.h"
 #include "text_format.h"
 
@@ -23,11 +22,10 @@ int main(int argc, char** argv) {
             std::cout << report::CLI_USAGE;
             return 0;
         }
-        report::ReportRequest request;
-        request.csv_file = options.csv_file.value_or(config::writable_path({config::SESSIONS_CSV_NAME}));
-        request.out_file = options.out_file.value_or(config::writable_path({"exp_report.html"}));
-        request.exp_table_file =
-            options.exp_table_file.value_or(config::resource_path({config::EXP_TABLE_FILE_NAME}));
+        report::ReportRequest request = report::program_report_request();
+        request.csv_file = options.csv_file.value_or(request.csv_file);
+        request.out_file = options.out_file.value_or(request.out_file);
+        request.exp_table_file = options.exp_table_file.value_or(request.exp_table_file);
         // A table named on the command line must load; the shipped one may be missing.
         request.exp_table_required = options.exp_table_file.has_value();
         request.options.since = options.since;

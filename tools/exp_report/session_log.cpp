@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::size_t COLUMN_COUNT = std::size(CSV_COLUMNS);
 constexpr std::size_t QUOTED_VALUE_CHARS = 40;
+constexpr int MAX_LEVEL = 9999;
 
 enum Column : std::size_t { DATE, START_TIME, END_TIME, DURATION_MIN, MAP, LEVEL, EXP_GAINED, EXP_PER_HOUR };
 
@@ -113,9 +114,11 @@ Checked check_record(const CsvRecord& record, const Layout& layout) {
     }
     row.duration_min = *minutes;
     row.map = field(MAP);
+    // Far above any real level, and small enough that level arithmetic cannot overflow.
     auto level = parse_whole<int>(field(LEVEL));
-    if (!level) {
-        out.reason = "level is not a whole number: " + quote_value(field(LEVEL));
+    if (!level || *level < 0 || *level > MAX_LEVEL) {
+        out.reason = "level is not a whole number from 0 to " + std::to_string(MAX_LEVEL) + ": " +
+                     quote_value(field(LEVEL));
         return out;
     }
     row.level = *level;

@@ -3,6 +3,7 @@
 #include <exception>
 #include <system_error>
 
+#include "config/paths.h"
 #include "exp_table_file.h"
 #include "file_output.h"
 #include "html_page.h"
@@ -12,6 +13,14 @@
 #include "text_summary.h"
 
 namespace report {
+
+ReportRequest program_report_request() {
+    ReportRequest request;
+    request.csv_file = config::writable_path({config::SESSIONS_CSV_NAME});
+    request.out_file = config::writable_path({REPORT_FILE_NAME});
+    request.exp_table_file = config::resource_path({config::EXP_TABLE_FILE_NAME});
+    return request;
+}
 
 ReportResult write_session_report(const ReportRequest& request) {
     ReportResult result;

@@ -3,12 +3,15 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "statistics.h"
 
 // The whole report in one call: read the session log, compute, write the page. For the command line
 // and for the main window's "Session Report" entry.
 namespace report {
+
+inline constexpr std::string_view REPORT_FILE_NAME = "exp_report.html";
 
 enum class ReportStatus {
     Written,   // the page is in place
@@ -33,6 +36,10 @@ struct ReportResult {
     std::size_t sessions = 0;
     std::size_t skipped_rows = 0;
 };
+
+// The program's own files: "exp_sessions.csv" and "exp_report.html" in the writable directory, the
+// shipped "exp_table.json" in the resource directory (allowed to be missing).
+ReportRequest program_report_request();
 
 // Reads `csv_file`, writes the page to `out_file` (replacing it only once the new page is complete)
 // and returns the summary. Never throws; a damaged row never fails the report.
