@@ -211,7 +211,9 @@ void ExpTracker::_write_startup_lines_and_timers() {
     if (_first_run) {
         _log("Tip: more themes are available under \u2699 > Theme.");
     }
-    QTimer::singleShot(100, this, [this] { _check_tesseract(); });
-    // WIRING: engine._startup_auto_detect(30) after 500 ms and engine._track_window_tick() after
-    // 1500 ms (the engine starts with no followed window rectangle).
+    schedule(100, [this] { _check_tesseract(); });
+    // At most 31 checks: this one and 30 more, a second apart. The engine starts with no followed
+    // window rectangle, so the first following tick treats any window it finds as new.
+    schedule(500, [this] { engine->_startup_auto_detect(30); });
+    schedule(1500, [this] { engine->_track_window_tick(); });
 }

@@ -12,9 +12,15 @@
 #include <QTimer>
 
 #include "config/logging.h"
+#include "config/map_names.h"
 #include "config/paths.h"
+#include "config/tesseract_lookup.h"
+#include "ocr/map_name_reader.h"
+#include "ocr/templates.h"
+#include "tracker/session_log.h"
 #include "ui/config_values.h"
 #include "ui/history_panel.h"
+#include "ui/production_deps.h"
 #include "ui/text_var.h"
 #include "ui/theme.h"
 
@@ -48,9 +54,12 @@ ExpTracker::ExpTracker() : _alive(std::make_shared<ui::UiAlive>()) {
     // Widgets take their colours when they are made, so the theme comes before any of them.
     ui::_apply_theme(ui::config_text(cfg, "theme", "dark"));
 
-    // WIRING: ocr::load_templates() (reading core) goes here, before the Tesseract lookup.
+    ocr::load_templates();
     _locate_tesseract();
-    // WIRING: tracker::ensure_csv() and the engine (tracker::TrackerEngine) are created here.
+    ocr::set_map_names(config::load_map_names());
+    // A session log that cannot be created ends the start-up here.
+    tracker::ensure_csv();
+    engine = std::make_unique<tracker::TrackerEngine>(*this, cfg, ui::production_deps());
 
     _drag_x = 0;
     _drag_y = 0;
@@ -65,9 +74,14 @@ ExpTracker::~ExpTracker() {
 
 void ExpTracker::_locate_tesseract() {
     _tesseract_ok = false;
-    // WIRING: config::resolve_tesseract(tesseract_path), the map reader's executable setter and
-    // ocr::set_map_names(config::load_map_names()) go here.
-    logging::log().error("Tesseract not found in config, common paths, or PATH");
+    const auto found = config::resolve_tesseract(ui::config_text(cfg, "tesseract_path", ""));
+    if (!found) {
+        logging::log().error("Tesseract not found in config, common paths, or PATH");
+        return;
+    }
+    ocr::set_tesseract_path(*found);
+    _tesseract_ok = true;
+    logging::log().info("Using tesseract at: {}", config::path_to_utf8(*found));
 }
 
 void ExpTracker::_place_window() {
@@ -90,11 +104,9 @@ void ExpTracker::_on_close() {
         return;
     }
     _closed = true;
-    // WIRING: engine._on_close(x, y) stops tracking, finalises the session, stores the position
-    // and saves; until the engine lands the window stores and saves itself.
-    cfg["window_x"] = pos().x();
-    cfg["window_y"] = pos().y();
-    _save_config_reporting();
+    // Stops tracking, finalises the session, stores the position and saves (a failed save is
+    // logged and the window still closes).
+    engine->_on_close(pos().x(), pos().y());
     {
         std::lock_guard lock(_alive->mutex);
         _alive->receiver = nullptr;
@@ -109,17 +121,12 @@ void ExpTracker::_on_close() {
     QApplication::quit();
 }
 
-void ExpTracker::_save_config_reporting() {
-    try {
-        config::save_config(cfg);
-    } catch (const std::exception& e) {
-        // The change stays in memory; the user learns of the failure from the log.
-        logging::log_failure(spdlog::level::err, "Could not save the configuration", e);
-    }
+void ExpTracker::_config_changed() {
+    engine->config_changed(); // the poll worker sees the new values from its next use
 }
 
-void ExpTracker::_config_changed() {
-    // WIRING: engine.config_changed() so the poll worker sees the new values.
+bool ExpTracker::_has_active_session() const {
+    return engine->active_session.has_value();
 }
 
 // --- TrackerView ---

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "config/config_file.h"
+#include "tracker/tracker_engine.h"
 #include "tracker/tracker_view.h"
 
 class QCloseEvent;
@@ -82,6 +83,9 @@ public:
     int _drag_x = 0;
     int _drag_y = 0;
 
+    // The tracking engine; the buttons and timers call into it.
+    std::unique_ptr<tracker::TrackerEngine> engine;
+
     // The widgets other parts address.
     QWidget* root = this;
     QLabel* dot = nullptr;
@@ -123,7 +127,6 @@ private:
     void _gear_flash_step(int chain);
     void _config_changed();
     bool _has_active_session() const;
-    void _save_config_reporting();
 
     ui::WindowDrag* _drag = nullptr;
     std::shared_ptr<ui::UiAlive> _alive;

@@ -6,7 +6,6 @@
 
 void ExpTracker::_open_settings() {
     using ui::MenuItem;
-    // WIRING: "Auto-detect" -> engine._auto_detect_regions().
     std::vector<MenuItem> items;
     items.push_back(MenuItem::plain("Config", [this] { _open_config(); }));
     if (_templates_missing) {
@@ -15,10 +14,11 @@ void ExpTracker::_open_settings() {
     } else {
         items.push_back(MenuItem::plain("Rebuild Templates", [this] { _rebuild_templates(); }));
     }
-    items.push_back(MenuItem::cascade("Reset Regions",
-                                      {MenuItem::plain("Auto-detect", [] {}), MenuItem::separator(),
-                                       MenuItem::plain("Set EXP Region", [this] { _set_exp_region(); }),
-                                       MenuItem::plain("Set LVL Region", [this] { _set_level_region(); })}));
+    items.push_back(MenuItem::cascade(
+        "Reset Regions",
+        {MenuItem::plain("Auto-detect", [this] { engine->_auto_detect_regions(); }), MenuItem::separator(),
+         MenuItem::plain("Set EXP Region", [this] { _set_exp_region(); }),
+         MenuItem::plain("Set LVL Region", [this] { _set_level_region(); })}));
     items.push_back(MenuItem::plain("Open Log", [this] { _open_log(); }));
     items.push_back(MenuItem::separator());
     items.push_back(MenuItem::plain("Clear History...", [this] { _clear_history(); }));

@@ -21,8 +21,3 @@ void ExpTracker::_rebuild_templates() {
     // _refresh_templates_missing_flag().
     _log("Opening template builder...");
 }
-
-bool ExpTracker::_has_active_session() const {
-    // WIRING: the engine's active map session.
-    return false;
-}

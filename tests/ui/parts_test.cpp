@@ -1,0 +1,181 @@
+// The window's building blocks on their own: theme, placement formula, history panel, icon.
+#include <QBuffer>
+#include <QImageReader>
+#include <QScrollBar>
+#include <QtTest>
+
+#include "config/config_file.h"
+#include "ui/app_icon.h"
+#include "ui/config_values.h"
+#include "ui/history_panel.h"
+#include "ui/ico_file.h"
+#include "ui/recipes.h"
+#include "ui/theme.h"
+
+namespace {
+
+int u16(const QByteArray& b, int at) {
+    return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8);
+}
+qint64 u32(const QByteArray& b, int at) {
+    return u16(b, at) | (static_cast<qint64>(u16(b, at + 2)) << 16);
+}
+
+} // namespace
+
+class PartsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { ui::_apply_theme("dark"); }
+
+    void themes_fill_every_slot() {
+        ui::_apply_theme("amber");
+        QCOMPARE(ui::DARK_BG.name(), QString("#e8d2a0"));
+        QCOMPARE(ui::GOLD.name(), QString("#5a3010"));
+        QCOMPARE(ui::BTN_RED_BG.name(), QString("#e8b8a0"));
+        ui::_apply_theme("dark_amber");
+        QCOMPARE(ui::TITLE_BG.name(), QString("#110900"));
+        QCOMPARE(ui::ENTRY_BG, ui::PANEL_BG);
+        for (const auto& [name, p] : ui::THEMES()) {
+            ui::_apply_theme(name);
+            QCOMPARE(ui::ENTRY_FG, ui::GOLD);
+            QCOMPARE(ui::LVL_FG, ui::LOG_FG);
+        }
+        ui::_apply_theme("blue"); // not a theme: the dark palette
+        QCOMPARE(ui::DARK_BG.name(), QString("#0d0d1a"));
+        QCOMPARE(ui::BLUE.name(), QString("#4cc8ff"));
+    }
+
+    void theme_order_and_display_names() {
+        QStringList names;
+        for (const auto& [name, p] : ui::THEMES()) {
+            names << ui::theme_display_name(name);
+        }
+        QCOMPARE(names, QStringList({"Dark", "Dark Amber", "Amber"}));
+    }
+
+    void popup_placement_data() {
+        QTest::addColumn<QPoint>("anchor");
+        QTest::addColumn<QSize>("popup");
+        QTest::addColumn<QPoint>("expected");
+        const QSize empty(0, 0);
+        // Anchor 20 x 20, screen 1920 x 1080.
+        QTest::newRow("below, left aligned") << QPoint(100, 100) << empty << QPoint(100, 122);
+        QTest::newRow("just fits below") << QPoint(100, 1080 - 20 - 122) << empty << QPoint(100, 1080 - 120);
+        QTest::newRow("above when 121 px left")
+            << QPoint(100, 1080 - 20 - 121) << empty << QPoint(100, 1080 - 20 - 121 - 122);
+        QTest::newRow("right aligned near the edge")
+            << QPoint(1920 - 159, 100) << empty << QPoint(1920 - 159 + 20 - 160, 122);
+        QTest::newRow("fits at 160 from the edge")
+            << QPoint(1920 - 160, 100) << empty << QPoint(1920 - 160, 122);
+        QTest::newRow("real size used when known")
+            << QPoint(1800, 100) << QSize(100, 50) << QPoint(1800, 122);
+    }
+    void popup_placement() {
+        QFETCH(QPoint, anchor);
+        QFETCH(QSize, popup);
+        QFETCH(QPoint, expected);
+        QCOMPARE(ui::popup_position(anchor, QSize(20, 20), popup, QSize(1920, 1080)), expected);
+    }
+
+    void popup_beside_main_window() {
+        QCOMPARE(ui::popup_position_beside({100, 50}, 400, {}, {1920, 1080}), QPoint(504, 50));
+        QCOMPARE(ui::popup_position_beside({1600, 50}, 400, {}, {1920, 1080}), QPoint(1600 - 164, 50));
+    }
+
+    void interval_text_reads_back() {
+        config::Config cfg;
+        cfg["poll_interval_sec"] = 1;
+        QCOMPARE(ui::interval_text(cfg), std::string("1"));
+        cfg["poll_interval_sec"] = 1.0;
+        QCOMPARE(ui::interval_text(cfg), std::string("1.0"));
+        cfg["poll_interval_sec"] = 2.5;
+        QCOMPARE(ui::interval_text(cfg), std::string("2.5"));
+        cfg["poll_interval_sec"] = 0.1;
+        QCOMPARE(ui::interval_text(cfg), std::string("0.1"));
+    }
+
+    void config_values_of_the_wrong_type_fall_back() {
+        config::Config cfg;
+        cfg["window_x"] = "left";
+        cfg["window_y"] = -1500;
+        cfg["theme"] = 7;
+        QCOMPARE(ui::config_int(cfg, "window_x", 100), 100);
+        QCOMPARE(ui::config_int(cfg, "window_y", 100), -1500);
+        QCOMPARE(ui::config_int(cfg, "missing", 100), 100);
+        QCOMPARE(ui::config_text(cfg, "theme", "dark"), std::string("dark"));
+    }
+
+    void history_lines_and_highlight() {
+        ui::HistoryPanel panel;
+        panel.append_line("first", false, QTime(9, 5, 3));
+        panel.append_line("important", true, QTime(23, 59, 59));
+        panel.append_line("after", false, QTime(0, 0, 0));
+        QCOMPARE(panel.lines(),
+                 QStringList({"[09:05:03] first", "[23:59:59] important", "[00:00:00] after"}));
+        QVERIFY(!panel.is_highlighted(0));
+        QVERIFY(panel.is_highlighted(1));
+        QVERIFY(!panel.is_highlighted(2));
+        QVERIFY(panel.isReadOnly());
+    }
+
+    void history_scrolls_to_the_newest_line() {
+        ui::HistoryPanel panel;
+        panel.show();
+        for (int i = 0; i < 20; ++i) {
+            panel.append_line(QString("line %1").arg(i), false, QTime(1, 2, 3));
+        }
+        QScrollBar* bar = panel.verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+        bar->setValue(0); // the user scrolls up; the next line brings the end back
+        panel.append_line("newest", false, QTime(1, 2, 3));
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(panel.cursorRect().bottom() <= panel.viewport()->height());
+    }
+
+    void drawn_icon_pixels() {
+        const QImage icon = ui::_generate_icon();
+        QCOMPARE(icon.size(), QSize(64, 64));
+        QCOMPARE(icon.pixel(0, 0), qRgba(0, 0, 0, 0));
+        QCOMPARE(icon.pixel(63, 63), qRgba(0, 0, 0, 0));
+        QCOMPARE(QColor::fromRgba(icon.pixel(32, 20)), QColor("#c0392b"));
+        QCOMPARE(QColor::fromRgba(icon.pixel(32, 50)), QColor("#c0392b"));
+        // Gold text in the middle band, around the raised centre line.
+        int gold = 0;
+        for (int y = 22; y < 42; ++y) {
+            for (int x = 10; x < 54; ++x) {
+                const QColor c = QColor::fromRgba(icon.pixel(x, y));
+                gold += (c.red() > 200 && c.green() > 150 && c.blue() < 120) ? 1 : 0;
+            }
+        }
+        QVERIFY2(gold > 40, qPrintable(QString("gold pixels: %1").arg(gold)));
+    }
+
+    void ico_file_holds_the_three_sizes() {
+        const QImage icon = ui::_generate_icon();
+        const QByteArray bytes = ui::ico_bytes({icon, icon.scaled(32, 32), icon.scaled(16, 16)});
+        QCOMPARE(u16(bytes, 0), 0);
+        QCOMPARE(u16(bytes, 2), 1);
+        QCOMPARE(u16(bytes, 4), 3);
+        const int sizes[] = {64, 32, 16};
+        for (int i = 0; i < 3; ++i) {
+            const int entry = 6 + 16 * i;
+            QCOMPARE(static_cast<unsigned char>(bytes[entry]), sizes[i]);
+            QCOMPARE(static_cast<unsigned char>(bytes[entry + 1]), sizes[i]);
+            const qint64 size = u32(bytes, entry + 8);
+            const qint64 offset = u32(bytes, entry + 12);
+            QImage image;
+            QVERIFY(image.loadFromData(bytes.mid(static_cast<int>(offset), static_cast<int>(size)), "PNG"));
+            QCOMPARE(image.size(), QSize(sizes[i], sizes[i]));
+        }
+        // Qt's own reader sees the same three images.
+        QBuffer buffer;
+        buffer.setData(bytes);
+        QImageReader reader(&buffer, "ico");
+        QCOMPARE(reader.imageCount(), 3);
+    }
+};
+
+QTEST_MAIN(PartsTest)
+#include "parts_test.moc"

@@ -1,0 +1,339 @@
+// The main window as a person meets it: start-up lines, labels, menu, popups, dialogs, closing.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include "config/config_file.h"
+#include "config/paths.h"
+#include "temp_dir.h"
+#include "tracker/session_log.h"
+#include "ui/dropdown_menu.h"
+#include "ui/exp_tracker.h"
+#include "ui/history_panel.h"
+#include "ui/text_var.h"
+#include "ui/theme.h"
+
+namespace {
+
+const char* READY = "Ready. Set regions, enter level, then press START.";
+
+QStringList messages(const ExpTracker& window) {
+    QStringList out;
+    for (const QString& line : window.log->lines()) {
+        out << line.mid(11); // after "[HH:MM:SS] "
+    }
+    return out;
+}
+
+QList<QWidget*> popups_titled(const ExpTracker& window, const QString& title) {
+    QList<QWidget*> out;
+    for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow() && child->isVisible() && child->windowTitle() == title) {
+            out << child;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDir> dir;
+
+    void write_config(const std::string& json) {
+        std::ofstream(dir->path() / "exp_tracker_config.json", std::ios::binary) << json;
+    }
+
+    std::unique_ptr<ExpTracker> start() {
+        auto window = std::make_unique<ExpTracker>();
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get())) {
+            qWarning("the window was not exposed");
+        }
+        return window;
+    }
+
+private slots:
+    void init() {
+        dir = std::make_unique<TempDir>();
+        config::set_directories(dir->path(), dir->path());
+        // No Tesseract on the search path unless a test puts one there.
+        qputenv("PATH", QByteArray::fromStdString(dir->path().string()));
+    }
+    void cleanup() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            w->close();
+        }
+        dir.reset();
+    }
+
+    void first_start_without_a_configuration() {
+        auto window = std::make_unique<ExpTracker>();
+        window->show();
+        QVERIFY(window->_first_run);
+        QCOMPARE(
+            messages(*window),
+            QStringList({READY, QString::fromUtf8("Tip: more themes are available under \u2699 > Theme.")}));
+        QVERIFY(!window->log->is_highlighted(0));
+        QCOMPARE(window->lbl_map->text(), QString("(no map region set)"));
+        QCOMPARE(window->lbl_exph->text(), QString("--"));
+        QCOMPARE(window->lbl_gained->text(), QString("--"));
+        QCOMPARE(window->lbl_session_time->text(), QString("--:--:--"));
+        QCOMPARE(window->lbl_tnl->text(), QString("--:--:--"));
+        QCOMPARE(window->lbl_curexp->text(), QString("--"));
+        QCOMPARE(window->lbl_level->text(), QString("1"));
+        QCOMPARE(window->lbl_ocr->text(), QString("(not started)"));
+        QCOMPARE(QString::fromStdString(window->var_interval()), QString("1"));
+        QVERIFY(window->btn_start->isEnabled());
+        QVERIFY(!window->btn_stop->isEnabled());
+        QVERIFY(window->_btn_setup->isEnabled());
+        QCOMPARE(window->windowTitle(), QString("Velmorra EXP Tracker"));
+        QVERIFY(window->windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(window->pos(), QPoint(100, 100));
+        // The defaults choose the light "amber" palette; nothing is written until a save.
+        QCOMPARE(ui::DARK_BG.name(), QString("#e8d2a0"));
+        QVERIFY(!std::filesystem::exists(dir->path() / "exp_tracker_config.json"));
+        QVERIFY(std::filesystem::exists(tracker::SESSIONS_CSV()));
+        QVERIFY(std::filesystem::exists(dir->path() / "icon.ico"));
+    }
+
+    void stored_regions_position_and_theme() {
+        write_config(R"({"theme": "dark", "window_x": -200, "window_y": 50, "character_level": 57,
+            "poll_interval_sec": 2.5,
+            "level_region": {"left": 5, "top": 6, "width": 7, "height": 8},
+            "capture_region": {"left": 10, "top": 20, "width": 300, "height": 40},
+            "map_region": {"left": 1, "top": 2, "width": 3, "height": 4}})");
+        auto window = start();
+        QVERIFY(!window->_first_run);
+        QCOMPARE(messages(*window), QStringList({READY, "EXP region: (10,20) 300x40", "Map region: (1,2) 3x4",
+                                                 "Level region: (5,6) 7x8"}));
+        QCOMPARE(window->lbl_map->text(), QString("(click READ MAP)"));
+        QCOMPARE(window->lbl_level->text(), QString("57"));
+        QCOMPARE(QString::fromStdString(window->var_interval()), QString("2.5"));
+        QCOMPARE(window->pos(), QPoint(-200, 50));
+        QCOMPARE(ui::DARK_BG.name(), QString("#0d0d1a"));
+        // A fixed size: the window cannot be resized.
+        QCOMPARE(window->minimumSize(), window->maximumSize());
+    }
+
+    void tesseract_notice_when_not_found() {
+        write_config(R"({"theme": "dark"})");
+        auto window = start();
+        QVERIFY(!window->_tesseract_ok);
+        QTRY_COMPARE(popups_titled(*window, "Tesseract Not Found").size(), 1);
+        QCOMPARE(
+            messages(*window).last(),
+            QString::fromUtf8("Tesseract not found \u2014 map name detection disabled (optional install)."));
+        QWidget* popup = popups_titled(*window, "Tesseract Not Found").first();
+        const QPoint gear = window->_btn_gear->mapToGlobal(QPoint(0, window->_btn_gear->height() + 2));
+        QCOMPARE(popup->pos(), gear);
+        QStringList texts;
+        for (QLabel* label : popup->findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        QVERIFY(texts.join('\n').contains("   \"tesseract_path\" in exp_tracker_config.json"));
+        QVERIFY(texts.join('\n').contains("   https://"));
+        popup->findChild<QPushButton*>()->click();
+        QTRY_COMPARE(popups_titled(*window, "Tesseract Not Found").size(), 0);
+    }
+
+    void no_notice_when_tesseract_is_found() {
+        const auto fake = dir->write("tesseract", "#!/bin/sh\n");
+        std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+        write_config(R"({"theme": "dark"})");
+        auto window = start();
+        QVERIFY(window->_tesseract_ok);
+        QTest::qWait(300);
+        QCOMPARE(popups_titled(*window, "Tesseract Not Found").size(), 0);
+        QCOMPARE(messages(*window), QStringList({READY}));
+    }
+
+    void gear_menu_entries_and_highlight() {
+        write_config(R"({"theme": "dark"})");
+        auto window = start();
+        for (bool missing : {false, true}) {
+            window->_templates_missing = missing;
+            window->_open_settings();
+            ui::ThemedMenu* menu = nullptr;
+            QTRY_VERIFY((menu = window->findChild<ui::ThemedMenu*>()) != nullptr && menu->isVisible());
+            QStringList texts;
+            for (QAction* action : menu->actions()) {
+                texts << (action->isSeparator() ? "-" : action->text());
+            }
+            QCOMPARE(texts, QStringList({"Config", "Rebuild Templates", "Reset Regions", "Open Log", "-",
+                                         "Clear History..."}));
+            QCOMPARE(menu->pos(), window->_btn_gear->mapToGlobal(QPoint(0, window->_btn_gear->height())));
+            const QVariant colour = menu->actions().at(1)->property("entry_colour");
+            QCOMPARE(colour.isValid(), missing);
+            if (missing) {
+                QCOMPARE(colour.value<QColor>().name(), QString("#5aa8ff"));
+            }
+            QStringList sub;
+            for (QAction* action : menu->actions().at(2)->menu()->actions()) {
+                sub << (action->isSeparator() ? "-" : action->text());
+            }
+            QCOMPARE(sub, QStringList({"Auto-detect", "-", "Set EXP Region", "Set LVL Region"}));
+            menu->close();
+            QTRY_VERIFY(window->findChild<ui::ThemedMenu*>() == nullptr);
+        }
+    }
+
+    void config_popups_share_the_interval_and_store_the_theme() {
+        write_config(R"({"theme": "dark"})");
+        auto window = start();
+        window->_open_config();
+        window->_open_config();
+        const auto popups = popups_titled(*window, "Config");
+        QCOMPARE(popups.size(), 2);
+        QCOMPARE(popups[0]->pos(), popups[1]->pos());
+        QStringList names;
+        QString checked;
+        for (QRadioButton* radio : popups[0]->findChildren<QRadioButton*>()) {
+            names << radio->text();
+            if (radio->isChecked()) {
+                checked = radio->text();
+            }
+        }
+        QCOMPARE(names, QStringList({"Dark", "Dark Amber", "Amber"}));
+        QCOMPARE(checked, QString("Dark"));
+
+        QLineEdit* first = popups[0]->findChild<QLineEdit*>();
+        QLineEdit* second = popups[1]->findChild<QLineEdit*>();
+        first->selectAll();
+        QTest::keyClicks(first, "3");
+        QCOMPARE(QString::fromStdString(window->var_interval()), QString("3"));
+        QCOMPARE(second->text(), QString("3"));
+
+        popups[1]->findChildren<QRadioButton*>().at(1)->click();
+        QCOMPARE(messages(*window).last(),
+                 QString::fromUtf8("Theme set to 'dark_amber' \u2014 restart to apply."));
+        QCOMPARE(config::load_config()["theme"], "dark_amber");
+        QCOMPARE(ui::DARK_BG.name(), QString("#0d0d1a")); // colours change at the next start
+    }
+
+    void unknown_theme_leaves_every_choice_unselected() {
+        write_config(R"({"theme": "blue"})");
+        auto window = start();
+        window->_open_config();
+        for (QRadioButton* radio : popups_titled(*window, "Config").first()->findChildren<QRadioButton*>()) {
+            QVERIFY(!radio->isChecked());
+        }
+    }
+
+    void clear_history_boxes() {
+        write_config(R"({"theme": "dark"})");
+        auto window = start();
+        const auto csv = tracker::SESSIONS_CSV();
+        const std::string header = TempDir::read(csv);
+
+        std::filesystem::remove(csv);
+        QString text = run_with_box(QMessageBox::Ok, [&] { window->_clear_history(); });
+        QCOMPARE(text, QString("No session history to clear."));
+
+        std::ofstream(csv, std::ios::binary) << std::string(512, 'x');
+        text = run_with_box(QMessageBox::No, [&] { window->_clear_history(); });
+        QCOMPARE(text, QString("Delete all session history?\n\nFile: exp_sessions.csv\nSize: 0.5 KB\n\n"
+                               "This cannot be undone."));
+        QCOMPARE(TempDir::read(csv), std::string(512, 'x'));
+
+        text = run_with_box(QMessageBox::Yes, [&] { window->_clear_history(); });
+        QCOMPARE(TempDir::read(csv), header);
+        QCOMPARE(messages(*window).last(), QString("Session history cleared."));
+    }
+
+    void open_log_hands_the_file_to_the_system() {
+        write_config(R"({"theme": "dark"})");
+        const auto marker = dir->path() / "opened.txt";
+        const auto opener = dir->write("xdg-open", "#!/bin/sh\necho \"$1\" > \"" + marker.string() + "\"\n");
+        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+        auto window = start();
+        window->_open_log();
+        QTRY_VERIFY(std::filesystem::exists(marker) && !TempDir::read(marker).empty());
+        QCOMPARE(TempDir::read(marker), tracker::SESSIONS_CSV().string() + "\n");
+
+        std::filesystem::remove(tracker::SESSIONS_CSV());
+        window->_open_log();
+        QCOMPARE(messages(*window).last(),
+                 QString::fromUtf8("No log file yet \u2014 complete a map session first."));
+    }
+
+    void missing_templates_notice_and_gear_flash() {
+        write_config(R"({"theme": "dark"})");
+        auto window = start();
+        window->_check_missing_templates();
+        QCOMPARE(
+            messages(*window).last(),
+            QString::fromUtf8("No templates found \u2014 use \u2699 > Rebuild Templates to create them."));
+        QVERIFY(window->log->is_highlighted(window->log->lines().size() - 1));
+        QVERIFY(window->_templates_missing);
+        const auto popups = popups_titled(*window, "Missing Templates");
+        QCOMPARE(popups.size(), 1);
+        QStringList texts;
+        for (QLabel* label : popups.first()->findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        QVERIFY(texts.join('\n').contains("No HUD sample could be captured"));
+        // The gear turns red at once, then alternates with gold.
+        QVERIFY(window->_btn_gear->styleSheet().contains(ui::RED.name()));
+        QTRY_VERIFY(window->_btn_gear->styleSheet().contains("color: " + ui::GOLD.name()));
+        QTRY_VERIFY(window->_btn_gear->styleSheet().contains("color: " + ui::RED.name()));
+
+        window->_refresh_templates_missing_flag();
+        QCOMPARE(messages(*window).last(),
+                 QString::fromUtf8("EXP templates still incomplete \u2014 missing: 0 1 2 3 4 5 6 7 8 9 ["));
+        // Clearing the flag ends the flash with the gear at rest.
+        window->_templates_missing = false;
+        QTRY_VERIFY(!window->_gear_flash_running);
+        QVERIFY(window->_btn_gear->styleSheet().startsWith("QPushButton { color: " + ui::MUTED.name()));
+    }
+
+    void closing_stores_the_position() {
+        write_config(R"({"theme": "dark", "window_x": 300, "window_y": 200})");
+        auto window = start();
+        window->move(333, 222);
+        window->close();
+        const config::Config saved = config::load_config();
+        QCOMPARE(saved["window_x"], 333);
+        QCOMPARE(saved["window_y"], 222);
+        // Nothing handed over after the close runs.
+        bool ran = false;
+        window->post_to_ui([&ran] { ran = true; });
+        QTest::qWait(50);
+        QVERIFY(!ran);
+    }
+
+private:
+    template <typename Fn>
+    QString run_with_box(QMessageBox::StandardButton answer, Fn&& command) {
+        QString text;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) {
+                return;
+            }
+            timer.stop();
+            text = box->text();
+            QCOMPARE(box->windowTitle(), QString("Clear History"));
+            box->button(answer)->click();
+        });
+        timer.start(20);
+        command();
+        return text;
+    }
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
