@@ -1,0 +1,182 @@
+#include "engine_fixture.h"
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "config/paths.h"
+#include "tracker/session_log.h"
+
+namespace {
+
+// Keeps a broken test from hanging; nothing waits this long when the code works.
+constexpr auto TEST_LIMIT = std::chrono::seconds(20);
+
+std::string region_text(const config::Region& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.width) + "," +
+           std::to_string(r.height);
+}
+
+} // namespace
+
+void StepSleep::sleep(double seconds) {
+    std::unique_lock lock(mutex_);
+    auto self = std::this_thread::get_id();
+    requested_.push_back(seconds);
+    sleeping_.push_back(self);
+    cv_.notify_all();
+    cv_.wait(lock, [&] { return open_ || permits_[self] > 0; });
+    if (!open_) {
+        --permits_[self];
+    }
+    std::erase(sleeping_, self);
+    cv_.notify_all();
+}
+
+std::vector<std::thread::id> StepSleep::wait_until_sleeping(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    if (!cv_.wait_for(lock, TEST_LIMIT, [&] { return sleeping_.size() >= count; })) {
+        throw std::runtime_error("the worker never paused");
+    }
+    return sleeping_;
+}
+
+void StepSleep::release(std::optional<std::thread::id> worker) {
+    std::unique_lock lock(mutex_);
+    if (!worker) {
+        if (sleeping_.size() != 1) {
+            throw std::runtime_error("release() needs exactly one sleeping worker");
+        }
+        worker = sleeping_.front();
+    }
+    ++permits_[*worker];
+    cv_.notify_all();
+    // Wait until the worker has woken, so a following wait sees its next pause.
+    if (!cv_.wait_for(lock, TEST_LIMIT, [&] { return permits_[*worker] == 0; })) {
+        throw std::runtime_error("the worker did not wake");
+    }
+}
+
+void StepSleep::release_all() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    cv_.notify_all();
+}
+
+void wait_for(const std::function<bool()>& done) {
+    auto limit = std::chrono::steady_clock::now() + TEST_LIMIT;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) {
+            throw std::runtime_error("condition never held");
+        }
+        std::this_thread::yield();
+    }
+}
+
+std::vector<double> StepSleep::requested() const {
+    std::lock_guard lock(mutex_);
+    return requested_;
+}
+
+void EngineTest::SetUp() {
+    config::set_directories(dir.path(), dir.path());
+    cfg = config::Config::object();
+    cfg["capture_region"] = nullptr;
+    cfg["map_region"] = nullptr;
+    cfg["level_region"] = nullptr;
+    cfg["character_level"] = 1;
+    cfg["poll_interval_sec"] = 1;
+    cfg["map_confirm_reads"] = 3;
+    cfg["min_session_sec"] = 30;
+    cfg["window_x"] = 100;
+    cfg["window_y"] = 100;
+    cfg["theme"] = "amber";
+    for (int level = 1; level <= 199; ++level) {
+        exp_table[level] = 100'000'000;
+    }
+    exp_reader.fallback = {std::nullopt, ""};
+    tracker::ensure_csv();
+    make_engine();
+}
+
+void EngineTest::make_engine() {
+    engine = std::make_unique<tracker::TrackerEngine>(view, cfg, deps());
+}
+
+tracker::TrackerDeps EngineTest::deps() {
+    tracker::TrackerDeps d;
+    d.now = [this] { return clock.now(); };
+    d.sleep = [this](double s) { sleeper.sleep(s); };
+    d.spawn = [this](std::function<void()> body) {
+        std::lock_guard lock(threads_mutex);
+        threads.emplace_back(std::move(body));
+    };
+    d.ocr_exp = [this](const config::Region& r, std::optional<std::int64_t> prev) {
+        return exp_reader.next(region_text(r) + " prev=" + (prev ? std::to_string(*prev) : "none"));
+    };
+    d.ocr_level = [this](const config::Region& r) { return level_reader.next(region_text(r)); };
+    d.ocr_map = [this](const config::Region& r) { return map_reader.next(region_text(r)); };
+    d.is_game_foreground = [this](const std::string&) {
+        if (foreground_fails) {
+            throw std::runtime_error("no window list");
+        }
+        return foreground.load();
+    };
+    d.is_game_or_magpie_visible = [this](const std::string&) { return window_visible; };
+    d.find_game_window_rect = [this](const std::string&) {
+        if (window_lookup_fails) {
+            throw std::runtime_error("enumeration failed");
+        }
+        return window;
+    };
+    d.save_config = [this](const config::Config& c) {
+        if (save_fails) {
+            throw std::runtime_error("disk full");
+        }
+        saved.push_back(c);
+    };
+    d.exp_for_level = [this](int level) {
+        auto it = exp_table.find(std::clamp(level, 1, 199));
+        return it == exp_table.end() ? 0LL : it->second;
+    };
+    return d;
+}
+
+void EngineTest::finish_workers() {
+    sleeper.release_all();
+    if (engine) {
+        engine->running = false;
+    }
+    std::vector<std::thread> all;
+    {
+        std::lock_guard lock(threads_mutex);
+        all.swap(threads);
+    }
+    for (auto& t : all) {
+        t.join();
+    }
+}
+
+void EngineTest::TearDown() {
+    finish_workers();
+    engine.reset();
+}
+
+void EngineTest::poll(std::optional<std::int64_t> exp, std::optional<int> level, std::string raw) {
+    engine->_handle_poll_result(clock.now(), level, exp, raw);
+}
+
+void EngineTest::prime(std::int64_t exp) {
+    poll(exp);
+    poll(exp);
+}
+
+void EngineTest::set_exp_region() {
+    cfg["capture_region"] = {{"left", 10}, {"top", 20}, {"width", 30}, {"height", 40}};
+    engine->config_changed();
+}
+
+std::string EngineTest::csv_text() const {
+    return TempDir::read(tracker::SESSIONS_CSV());
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "fake_view.h"
+#include "temp_dir.h"
+#include "tracker/tracker_engine.h"
+
+// Seconds since the epoch that only the test moves.
+class FakeClock {
+public:
+    explicit FakeClock(double start) : t_(start) {}
+    double now() const { return t_.load(); }
+    void set(double t) { t_ = t; }
+    void advance(double seconds) { t_ = t_.load() + seconds; }
+
+private:
+    std::atomic<double> t_;
+};
+
+// The poll worker's pause: blocks each worker until the test lets it go, so each cycle is a step.
+class StepSleep {
+public:
+    void sleep(double seconds);
+    // Blocks until `count` workers wait in their pause; returns them in the order they arrived.
+    std::vector<std::thread::id> wait_until_sleeping(std::size_t count = 1);
+    // Lets the pause of `worker` end (the only sleeping worker when not given) and waits until it woke.
+    void release(std::optional<std::thread::id> worker = std::nullopt);
+    // From now on every pause ends at once (tear-down).
+    void release_all();
+    std::vector<double> requested() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<std::thread::id> sleeping_;
+    std::map<std::thread::id, int> permits_;
+    bool open_ = false;
+    std::vector<double> requested_;
+};
+
+// Waits (for another thread, not for time) until `done` holds; fails the test after a long limit.
+void wait_for(const std::function<bool()>& done);
+
+// One scripted answer of a reader: a value, or a failure with this message.
+template <typename T>
+struct Scripted {
+    std::mutex mutex;
+    std::deque<std::pair<T, std::string>> answers; // second: non-empty = throw with this text
+    T fallback{};
+    std::vector<std::string> calls; // what each call was given, as text
+
+    void push(T value) {
+        std::lock_guard lock(mutex);
+        answers.push_back({std::move(value), ""});
+    }
+    void fail(std::string what) {
+        std::lock_guard lock(mutex);
+        answers.push_back({T{}, std::move(what)});
+    }
+    T next(std::string call) {
+        std::lock_guard lock(mutex);
+        calls.push_back(std::move(call));
+        if (answers.empty()) {
+            return fallback;
+        }
+        auto answer = std::move(answers.front());
+        answers.pop_front();
+        if (!answer.second.empty()) {
+            throw std::runtime_error(answer.second);
+        }
+        return answer.first;
+    }
+};
+
+using ExpAnswer = std::pair<std::optional<std::int64_t>, std::string>;
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    tracker::TrackerDeps deps();
+    void make_engine();
+    // Lets every worker end and waits for it (tear-down, or checks after STOP).
+    void finish_workers();
+
+    // One poll result on the UI thread at the clock's time.
+    void poll(std::optional<std::int64_t> exp, std::optional<int> level = std::nullopt,
+              std::string raw = "raw");
+    // Accepted readings without confirmation rules getting in the way: held first reading, then this one.
+    void prime(std::int64_t exp);
+    void set_exp_region();
+    std::string csv_text() const;
+
+    TempDir dir;
+    config::Config cfg;
+    FakeView view;
+    FakeClock clock{1'700'000'000.0};
+    StepSleep sleeper;
+    Scripted<ExpAnswer> exp_reader;
+    Scripted<std::optional<int>> level_reader;
+    Scripted<std::pair<std::string, bool>> map_reader;
+    std::atomic<bool> foreground{true};
+    std::atomic<bool> foreground_fails{false};
+    bool window_visible = false;
+    std::optional<winapi::GameWindowRect> window;
+    bool window_lookup_fails = false;
+    std::vector<config::Config> saved;
+    bool save_fails = false;
+    std::map<int, long long> exp_table;
+    std::mutex threads_mutex;
+    std::vector<std::thread> threads;
+    std::unique_ptr<tracker::TrackerEngine> engine;
+};

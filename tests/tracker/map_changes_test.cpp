@@ -1,0 +1,146 @@
+#include "engine_fixture.h"
+#include "log_capture.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+
+class MapChangesTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        cfg["map_region"] = {{"left", 5}, {"top", 6}, {"width", 70}, {"height", 8}};
+    }
+    // READ MAP, then wait for the one-shot worker and apply what it posted.
+    void read_map() {
+        engine->_read_map_once();
+        finish_workers();
+        view.run_posted();
+    }
+};
+
+TEST_F(MapChangesTest, ReadMapWithoutRegionOnlyWarns) {
+    cfg["map_region"] = nullptr;
+    engine->_read_map_once();
+    ASSERT_EQ(view.warnings.size(), 1u);
+    EXPECT_EQ(view.warnings[0].title, "No Map Region");
+    EXPECT_EQ(view.warnings[0].text, "Please set a map region first.");
+    EXPECT_TRUE(threads.empty());
+    EXPECT_TRUE(view.lines.empty());
+}
+
+TEST_F(MapChangesTest, FirstReadBeforeAnyExpOnlySetsTheMap) {
+    map_reader.push({"Forest Path", true});
+    read_map();
+    EXPECT_THAT(map_reader.calls, ElementsAre("5,6,70,8"));
+    EXPECT_EQ(engine->current_map, "Forest Path");
+    EXPECT_EQ(engine->last_map_raw, "Forest Path");
+    EXPECT_EQ(view.label("lbl_map"), "Forest Path");
+    EXPECT_TRUE(view.lines.empty());
+    EXPECT_FALSE(engine->active_session);
+
+    set_exp_region();
+    engine->_start();
+    prime(1'000);
+    EXPECT_EQ(view.texts().back(), "Session started: Forest Path");
+}
+
+TEST_F(MapChangesTest, FailedAndEmptyReadsChangeNothing) {
+    LogCapture log;
+    engine->last_map_raw = "Old";
+    map_reader.fail("tesseract not found");
+    read_map();
+    map_reader.push({"", false});
+    read_map();
+    EXPECT_THAT(view.texts(),
+                ElementsAre("Map read error: tesseract not found", "Map read: no text detected"));
+    EXPECT_EQ(engine->last_map_raw, "Old");
+    EXPECT_EQ(engine->current_map, "");
+    engine->_refresh(std::nullopt);
+    EXPECT_EQ(view.label("lbl_ocr"), "map:Old");
+}
+
+TEST_F(MapChangesTest, UnknownSessionIsRenamedAndKeepsItsSamples) {
+    set_exp_region();
+    engine->_start();
+    prime(1'000);
+    double start = clock.now();
+    clock.advance(20);
+    poll(1'500);
+    map_reader.push({"Forest Path", false});
+    clock.advance(1);
+    read_map();
+    ASSERT_TRUE(engine->active_session);
+    EXPECT_EQ(engine->active_session->map_name, "Forest Path");
+    EXPECT_EQ(engine->active_session->start_time, start);
+    EXPECT_EQ(engine->active_session->samples.size(), 2u);
+    EXPECT_EQ(view.texts().back(), "Map identified: Forest Path");
+    EXPECT_EQ(view.label("lbl_map"), "Forest Path");
+}
+
+TEST_F(MapChangesTest, SameMapIsConfirmed) {
+    map_reader.push({"Forest Path", true});
+    map_reader.push({"Forest Path", true});
+    read_map();
+    read_map();
+    EXPECT_THAT(view.texts(), ElementsAre("Map confirmed: Forest Path"));
+}
+
+TEST_F(MapChangesTest, NewMapEndsTheSessionAndEntersTheNext) {
+    set_exp_region();
+    engine->current_map = "Forest Path";
+    engine->_start();
+    prime(90'000);
+    clock.advance(750);
+    poll(1'324'567);
+    view.lines.clear();
+    map_reader.push({"Cave, \"Deep\"", true});
+    clock.advance(2);
+    read_map();
+    ASSERT_EQ(view.lines.size(), 2u);
+    EXPECT_EQ(view.lines[0].text, "LOGGED  Forest Path" + std::string(14, ' ') + "5,925,921/hr  12.5m");
+    EXPECT_EQ(view.lines[1].text, "Entered: Cave, \"Deep\"");
+    ASSERT_TRUE(engine->active_session);
+    EXPECT_EQ(engine->active_session->start_time, clock.now());
+    EXPECT_EQ(engine->active_session->start_exp, 1'324'567);
+}
+
+TEST_F(MapChangesTest, NewMapWhileIdleStartsASessionThatCloseReports) {
+    set_exp_region();
+    engine->_start();
+    prime(1'000);
+    engine->_stop();
+    view.lines.clear();
+    map_reader.push({"Cave", true});
+    read_map();
+    EXPECT_THAT(view.texts(), ElementsAre("Entered: Cave"));
+    map_reader.push({"Lake", true});
+    read_map();
+    EXPECT_THAT(view.texts(), ElementsAre("Entered: Cave", "Short session on 'Cave' (0s) \u2014 not logged.",
+                                          "Entered: Lake"));
+    EXPECT_FALSE(engine->running);
+    engine->_on_close(0, 0);
+    EXPECT_EQ(view.texts().back(), "Short session on 'Lake' (0s) \u2014 not logged.");
+}
+
+TEST_F(MapChangesTest, ReadsAreAppliedInArrivalOrder) {
+    map_reader.push({"A", true});
+    map_reader.push({"B", true});
+    engine->_read_map_once();
+    engine->_read_map_once();
+    finish_workers();
+    view.run_posted();
+    EXPECT_EQ(engine->current_map, "B");
+    EXPECT_EQ(view.label("lbl_map"), "B");
+}
+
+TEST_F(MapChangesTest, ResultAfterCloseIsDropped) {
+    map_reader.push({"Forest Path", true});
+    engine->_read_map_once();
+    finish_workers();
+    engine->_on_close(0, 0);
+    view.run_posted();
+    EXPECT_EQ(engine->current_map, "");
+}
+
+} // namespace

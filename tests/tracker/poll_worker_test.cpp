@@ -1,0 +1,170 @@
+#include "engine_fixture.h"
+#include "log_capture.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+
+class PollWorkerTest : public EngineTest {
+protected:
+    // START, then wait for the first cycle to end in its pause and apply what it posted.
+    void start() {
+        set_exp_region();
+        engine->_start();
+        sleeper.wait_until_sleeping();
+        view.run_posted();
+    }
+    // One more cycle, `seconds` after the previous one.
+    void cycle(double seconds = 1.0) {
+        clock.advance(seconds);
+        sleeper.release();
+        sleeper.wait_until_sleeping();
+        view.run_posted();
+    }
+    std::vector<std::string> pause_lines() const {
+        std::vector<std::string> out;
+        for (const auto& text : view.texts()) {
+            if (text.rfind("OCR paused", 0) == 0) {
+                out.push_back(text);
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(PollWorkerTest, EachCycleReadsLevelAndExpAndPostsTheResult) {
+    cfg["level_region"] = {{"left", 1}, {"top", 2}, {"width", 3}, {"height", 4}};
+    level_reader.push(5);
+    exp_reader.push({1'000, "[1000]"});
+    exp_reader.push({1'100, "[1100]"});
+    start();
+    EXPECT_EQ(cfg["character_level"], 5);
+    EXPECT_EQ(engine->last_exp_raw, "[1000]");
+    EXPECT_EQ(engine->_pending_exp, 1'000);
+    double second = clock.now() + 1;
+    cycle();
+    ASSERT_EQ(engine->samples.size(), 1u);
+    EXPECT_EQ(engine->samples.back(), (tracker::Sample{second, 1'100}));
+    EXPECT_THAT(exp_reader.calls, ElementsAre("10,20,30,40 prev=none", "10,20,30,40 prev=none"));
+    EXPECT_THAT(level_reader.calls, ElementsAre("1,2,3,4", "1,2,3,4"));
+    cycle();
+    EXPECT_EQ(exp_reader.calls.back(), "10,20,30,40 prev=1100");
+    EXPECT_THAT(sleeper.requested(), ElementsAre(1.0, 1.0, 1.0));
+}
+
+TEST_F(PollWorkerTest, RegionsAndIntervalAreReadAnewEachCycle) {
+    view.interval = "2.5";
+    start();
+    EXPECT_TRUE(level_reader.calls.empty());
+    cfg["level_region"] = {{"left", 7}, {"top", 7}, {"width", 7}, {"height", 7}};
+    cfg["capture_region"] = {{"left", 8}, {"top", 8}, {"width", 8}, {"height", 8}};
+    cfg["poll_interval_sec"] = 4.0;
+    engine->config_changed();
+    cycle();
+    EXPECT_THAT(level_reader.calls, ElementsAre("7,7,7,7"));
+    EXPECT_EQ(exp_reader.calls.back(), "8,8,8,8 prev=none");
+    EXPECT_THAT(sleeper.requested(), ElementsAre(2.5, 4.0));
+}
+
+TEST_F(PollWorkerTest, FailedReadsAreLoggedAndTheCycleGoesOn) {
+    LogCapture log;
+    cfg["level_region"] = {{"left", 1}, {"top", 2}, {"width", 3}, {"height", 4}};
+    level_reader.fail("level capture broke");
+    exp_reader.fail("screen locked");
+    start();
+    EXPECT_EQ(engine->last_exp_raw, "ERR:screen locked");
+    EXPECT_TRUE(log.contains("[ERROR] Level OCR failed"));
+    EXPECT_TRUE(log.contains("[ERROR] EXP OCR failed"));
+    EXPECT_TRUE(log.contains("screen locked"));
+    view.advance_ms(1000);
+    EXPECT_EQ(view.label("lbl_ocr"), "ERR:screen locked");
+    exp_reader.push({1'000, "[1000]"});
+    cycle();
+    EXPECT_EQ(engine->last_exp_raw, "[1000]");
+}
+
+TEST_F(PollWorkerTest, PauseNoticesAtFirstSkipThenEveryThirtySeconds) {
+    foreground = false;
+    start();
+    for (int i = 1; i < 95; ++i) {
+        cycle();
+    }
+    EXPECT_THAT(pause_lines(), ElementsAre("OCR paused: game not foreground or minimized (skipped 1)",
+                                           "OCR paused: game not foreground or minimized (skipped 31)",
+                                           "OCR paused: game not foreground or minimized (skipped 61)",
+                                           "OCR paused: game not foreground or minimized (skipped 91)"));
+    EXPECT_TRUE(exp_reader.calls.empty());
+
+    foreground = true;
+    cycle();
+    EXPECT_EQ(exp_reader.calls.size(), 1u);
+    // Ten seconds after the last notice, a new pause is reported at once with a fresh count.
+    foreground = false;
+    cycle();
+    EXPECT_EQ(pause_lines().back(), "OCR paused: game not foreground or minimized (skipped 1)");
+    EXPECT_EQ(pause_lines().size(), 5u);
+}
+
+TEST_F(PollWorkerTest, FailingForegroundCheckCountsAsForeground) {
+    LogCapture log;
+    foreground_fails = true;
+    start();
+    cycle();
+    EXPECT_EQ(exp_reader.calls.size(), 2u);
+    int errors = 0;
+    for (const auto& m : log.messages()) {
+        errors += m.find("is_game_foreground raised \u2014 treating as OK") != std::string::npos;
+    }
+    EXPECT_EQ(errors, 2);
+}
+
+TEST_F(PollWorkerTest, StopEndsTheWorkerAfterItsPauseAndTheLastResultStillCounts) {
+    exp_reader.push({1'000, "a"});
+    exp_reader.push({1'000, "b"});
+    start();
+    engine->_stop();
+    EXPECT_EQ(view.posted_count(), 0u);
+    sleeper.release();
+    wait_for([&] { return engine->poll_workers() == 0; });
+    EXPECT_EQ(exp_reader.calls.size(), 1u);
+
+    // A read under way when STOP comes is still applied, without starting a session.
+    exp_reader.push({1'000, "c"});
+    engine->_start();
+    sleeper.wait_until_sleeping();
+    view.run_posted();
+    exp_reader.push({1'000, "d"});
+    clock.advance(1);
+    sleeper.release();
+    sleeper.wait_until_sleeping();
+    engine->_stop();
+    view.run_posted();
+    EXPECT_EQ(engine->current_exp, 1'000);
+    EXPECT_FALSE(engine->active_session);
+}
+
+TEST_F(PollWorkerTest, LongRunWithFailuresKeepsStateBounded) {
+    foreground = true;
+    start();
+    for (int i = 0; i < 600; ++i) {
+        switch (i % 4) {
+        case 0:
+            exp_reader.push({10'000 + i, "ok"});
+            break;
+        case 1:
+            exp_reader.fail("flaky");
+            break;
+        case 2:
+            exp_reader.push({std::nullopt, "?"});
+            break;
+        default:
+            exp_reader.push({10'000 + i, "ok"});
+        }
+        cycle();
+    }
+    EXPECT_EQ(engine->samples.size(), tracker::TrackerEngine::MAX_SAMPLES);
+    EXPECT_EQ(view.posted_count(), 0u);
+    EXPECT_EQ(view.pending_timers(), 1u);
+}
+
+} // namespace
