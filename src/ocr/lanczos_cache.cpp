@@ -31,8 +31,9 @@ std::shared_ptr<const ResampleTaps> cached_taps(int in_size, int out_size) {
     if (cache.size() == MAX_CACHED) {
         cache.pop_back();
     }
-    cache.insert(cache.begin(),
-                 CachedTaps{in_size, out_size, std::make_shared<const ResampleTaps>(lanczos_taps(in_size, out_size))});
+    cache.insert(
+        cache.begin(),
+        CachedTaps{in_size, out_size, std::make_shared<const ResampleTaps>(lanczos_taps(in_size, out_size))});
     return cache.front().taps;
 }
 

@@ -52,7 +52,8 @@ RgbImage decode_rgb(const std::vector<std::uint8_t>& bytes, const std::filesyste
         throw std::runtime_error("Out of memory decoding " + where(path));
     }
     auto fail = [&](int err) {
-        return std::runtime_error("Not a readable PNG image: " + where(path) + " (" + spng_strerror(err) + ")");
+        return std::runtime_error("Not a readable PNG image: " + where(path) + " (" + spng_strerror(err) +
+                                  ")");
     };
     int err = spng_set_image_limits(ctx.get(), MAX_SIDE, MAX_SIDE);
     if (err == 0) {

@@ -21,7 +21,8 @@ struct CropBox {
 };
 
 void require_capture(const RgbImage& img, int scale) {
-    if (img.width < 1 || img.height < 1 || img.pixels.size() != static_cast<std::size_t>(img.width) * img.height * 3) {
+    if (img.width < 1 || img.height < 1 ||
+        img.pixels.size() != static_cast<std::size_t>(img.width) * img.height * 3) {
         throw std::invalid_argument("the capture is empty or damaged");
     }
     if (scale < 1) {
@@ -108,7 +109,8 @@ void prepare_exp_into(const RgbImage& img, int scale, GrayImage& out) {
     const int ch = box.bottom - box.top;
     work.cropped.resize(static_cast<std::size_t>(cw) * ch);
     for (int y = 0; y < ch; ++y) {
-        enlarged.row(box.top + y, box.left, box.right, work.cropped.data() + static_cast<std::size_t>(y) * cw);
+        enlarged.row(box.top + y, box.left, box.right,
+                     work.cropped.data() + static_cast<std::size_t>(y) * cw);
     }
     reshape(out, cw + 2 * EXP_BORDER, ch + 2 * EXP_BORDER);
     fill_border(out, EXP_BORDER);

@@ -11,7 +11,8 @@ namespace ocr {
 // EXP number: enlarge x`scale` (bilinear), gray, pixels above 110 black, crop to the text rows
 // and columns, 3 x 3 maximum filter, 40-pixel white border. Throws std::invalid_argument for an
 // empty capture or a scale below 1.
-GrayImage preprocess_image(const RgbImage& img, int scale = 40, std::string_view debug_name = "exp_preprocessed");
+GrayImage preprocess_image(const RgbImage& img, int scale = 40,
+                           std::string_view debug_name = "exp_preprocessed");
 
 // Level: enlarge x`scale`, gray, pixels above 170 black, 40-pixel white border; always
 // (scale * w + 80) x (scale * h + 80). Throws like preprocess_image.

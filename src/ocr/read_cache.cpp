@@ -23,8 +23,10 @@ std::optional<ReadCache::FileStamp> ReadCache::stamp(const std::filesystem::path
     return s;
 }
 
-std::optional<ReadCache::Reading> ReadCache::lookup(const RgbImage& capture, std::string_view debug_name) const {
-    if (!valid_ || capture.width != width_ || capture.height != height_ || capture.pixels.size() != capture_.size() ||
+std::optional<ReadCache::Reading> ReadCache::lookup(const RgbImage& capture,
+                                                    std::string_view debug_name) const {
+    if (!valid_ || capture.width != width_ || capture.height != height_ ||
+        capture.pixels.size() != capture_.size() ||
         std::memcmp(capture.pixels.data(), capture_.data(), capture_.size()) != 0 ||
         generation_ != template_generation()) {
         return std::nullopt;
@@ -43,8 +45,8 @@ std::optional<ReadCache::Reading> ReadCache::lookup(const RgbImage& capture, std
     return reading_;
 }
 
-void ReadCache::store(const RgbImage& capture, const std::optional<std::filesystem::path>& written, Reading reading,
-                      std::uint64_t generation) {
+void ReadCache::store(const RgbImage& capture, const std::optional<std::filesystem::path>& written,
+                      Reading reading, std::uint64_t generation) {
     valid_ = false;
     debug_off_ = !debug_dir().has_value();
     if (!debug_off_) {

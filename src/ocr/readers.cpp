@@ -33,7 +33,8 @@ bool all_digits(std::string_view text) {
 }
 
 // The matched characters of every segment, stopping before `stop` (0: no stop character).
-std::pair<std::string, bool> match_segments(const GrayImage& img, int min_width, const TemplateSet& set, char stop) {
+std::pair<std::string, bool> match_segments(const GrayImage& img, int min_width, const TemplateSet& set,
+                                            char stop) {
     thread_local GrayImage normalized;
     thread_local GrayImage segment;
     const std::vector<Span> spans = segment_spans(img, min_width, normalized);

@@ -12,7 +12,8 @@ namespace {
 constexpr int DARK_BELOW = 128;
 // A column is a gap when its share of dark pixels is below _SEG_GAP_THRESH of the height.
 constexpr int GAP_MAX_DARK = 4;
-static_assert(GAP_MAX_DARK < _SEG_GAP_THRESH * _SEG_HEIGHT && GAP_MAX_DARK + 1 >= _SEG_GAP_THRESH * _SEG_HEIGHT);
+static_assert(GAP_MAX_DARK < _SEG_GAP_THRESH * _SEG_HEIGHT &&
+              GAP_MAX_DARK + 1 >= _SEG_GAP_THRESH * _SEG_HEIGHT);
 constexpr int SMOOTH_RADIUS = 3;
 
 std::vector<int> dark_counts(const GrayImage& img) {

@@ -187,7 +187,8 @@ std::pair<std::string, double> match_segment(const GrayImage& seg, const Templat
     resize_lanczos_into(seg, _MATCH_WIDTH, _MATCH_HEIGHT, sized);
     constexpr std::size_t n = static_cast<std::size_t>(_MATCH_WIDTH) * _MATCH_HEIGHT;
     for (const auto& [character, tmpl] : templates.entries) {
-        const double score = abs_difference_sum(sized.pixels.data(), tmpl.pixels.data(), n) / static_cast<double>(n);
+        const double score =
+            abs_difference_sum(sized.pixels.data(), tmpl.pixels.data(), n) / static_cast<double>(n);
         if (score < best.second) {
             best = {character, score};
         }

@@ -36,7 +36,8 @@ Args::Args(const std::vector<std::string>& argv, const std::vector<std::string_v
 
 void Args::expect_positional(std::size_t count) const {
     if (positional_.size() != count) {
-        throw UsageError("expected " + std::to_string(count) + " arguments, got " + std::to_string(positional_.size()));
+        throw UsageError("expected " + std::to_string(count) + " arguments, got " +
+                         std::to_string(positional_.size()));
     }
 }
 

@@ -37,9 +37,9 @@ private:
 
 struct Command {
     std::string_view name;
-    std::string_view usage; // the arguments, as shown in the help text
+    std::string_view usage;                // the arguments, as shown in the help text
     std::vector<std::string_view> options; // the "--name" options it accepts
-    int (*run)(const Args& args); // exit status; throws UsageError or std::exception on failure
+    int (*run)(const Args& args);          // exit status; throws UsageError or std::exception on failure
 };
 
 // Commands that prepare, segment and read EXP and level captures.

@@ -62,7 +62,8 @@ int prepare(const Args& args) {
 
 int segment(const Args& args) {
     args.expect_positional(2);
-    const int min_width = static_cast<int>(args.integer_option("--min-width", 1, 1'000'000).value_or(ocr::_SEG_MIN_WIDTH));
+    const int min_width =
+        static_cast<int>(args.integer_option("--min-width", 1, 1'000'000).value_or(ocr::_SEG_MIN_WIDTH));
     const std::string& input = args.positional()[0];
     if (!fs::is_regular_file(input)) {
         throw std::runtime_error("no such file: '" + input + "'");
@@ -107,9 +108,14 @@ std::vector<Command> reading_commands() {
     return {
         {"prepare", "exp|level|map CAPTURE.png OUT.png [--debug-dir DIR]", {"--debug-dir"}, &prepare},
         {"segment", "PREPARED.png OUT_DIR [--min-width N]", {"--min-width"}, &segment},
-        {"read-exp", "CAPTURE.png [--templates DIR] [--reference N] [--debug-dir DIR]",
-         {"--templates", "--reference", "--debug-dir"}, &read_exp},
-        {"read-level", "CAPTURE.png [--templates DIR] [--debug-dir DIR]", {"--templates", "--debug-dir"}, &read_level},
+        {"read-exp",
+         "CAPTURE.png [--templates DIR] [--reference N] [--debug-dir DIR]",
+         {"--templates", "--reference", "--debug-dir"},
+         &read_exp},
+        {"read-level",
+         "CAPTURE.png [--templates DIR] [--debug-dir DIR]",
+         {"--templates", "--debug-dir"},
+         &read_level},
     };
 }
 

@@ -1,0 +1,194 @@
+#include <random>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "ocr/enlarge_threshold.h"
+#include "ocr/image_ops.h"
+
+using ocr::GrayImage;
+using ocr::RgbImage;
+
+namespace {
+
+GrayImage gray(int w, int h, std::vector<std::uint8_t> px) {
+    GrayImage img(w, h);
+    img.pixels = std::move(px);
+    return img;
+}
+
+RgbImage random_rgb(int w, int h, std::mt19937& rng) {
+    RgbImage img;
+    img.width = w;
+    img.height = h;
+    std::uniform_int_distribution<int> v(0, 255);
+    for (int i = 0; i < w * h * 3; ++i) {
+        img.pixels.push_back(static_cast<std::uint8_t>(v(rng)));
+    }
+    return img;
+}
+
+} // namespace
+
+TEST(ImageOps, LumaRoundsHalvesUp) {
+    EXPECT_EQ(ocr::luma(255, 255, 255), 255);
+    EXPECT_EQ(ocr::luma(0, 0, 0), 0);
+    EXPECT_EQ(ocr::luma(1, 0, 0), 0);         // 0.299
+    EXPECT_EQ(ocr::luma(2, 0, 0), 1);         // 0.598
+    EXPECT_EQ(ocr::luma(0, 0, 5), 1);         // 0.570
+    EXPECT_EQ(ocr::luma(0, 0, 4), 0);         // 0.456
+    EXPECT_EQ(ocr::luma(0, 1, 0), 1);         // 0.587
+    EXPECT_EQ(ocr::luma(100, 150, 200), 141); // 29.9 + 88.05 + 22.8 = 140.75
+    EXPECT_EQ(ocr::luma(10, 0, 0), 3);        // 2.99
+    EXPECT_EQ(ocr::luma(0, 0, 250), 29);      // exactly 28.5
+}
+
+TEST(ImageOps, BilinearEnlargementOfTwoPixels) {
+    // Source 0 and 80 side by side, x2: samples at -0.25 (edge), 0.25, 0.75, 1.25 (edge).
+    RgbImage img;
+    img.width = 2;
+    img.height = 1;
+    img.pixels = {0, 0, 0, 80, 80, 80};
+    const RgbImage big = ocr::enlarge_bilinear(img, 2);
+    ASSERT_EQ(big.width, 4);
+    ASSERT_EQ(big.height, 2);
+    const int expected[] = {0, 20, 60, 80};
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(big.at(x, y)[0], expected[x]) << x << "," << y;
+        }
+    }
+    // x3 of 0 and 9: samples at -1/3 (edge), 0, 1/3, 2/3, 1, 4/3 (edge); 3 is exact, 6 exact.
+    img.pixels = {0, 0, 0, 9, 9, 9};
+    const RgbImage three = ocr::enlarge_bilinear(img, 3);
+    const int expected3[] = {0, 0, 3, 6, 9, 9};
+    for (int x = 0; x < 6; ++x) {
+        EXPECT_EQ(three.at(x, 0)[1], expected3[x]) << x;
+    }
+    // x4 of 0 and 2: 1/8 of the way gives 0.25 -> 0, 3/8 gives 0.75 -> 1, 5/8 -> 1.25 -> 1, 7/8 -> 2.
+    img.pixels = {0, 0, 0, 2, 2, 2};
+    const RgbImage four = ocr::enlarge_bilinear(img, 4);
+    const int expected4[] = {0, 0, 0, 1, 1, 2, 2, 2};
+    for (int x = 0; x < 8; ++x) {
+        EXPECT_EQ(four.at(x, 0)[2], expected4[x]) << x;
+    }
+}
+
+TEST(ImageOps, BilinearRoundsEachPassHalvesUp) {
+    // x2 of a 2 x 2 source: the horizontal pass gives 1/4 and 3/4 blends, rounded, then the
+    // vertical pass blends those. Column 1 of row 0: 0.75 * 0 + 0.25 * 2 = 0.5 -> 1.
+    RgbImage img;
+    img.width = 2;
+    img.height = 2;
+    img.pixels = {0, 0, 0, 2, 2, 2, 0, 0, 0, 0, 0, 0};
+    const RgbImage big = ocr::enlarge_bilinear(img, 2);
+    EXPECT_EQ(big.at(1, 0)[0], 1); // pure row 0 (edge repeat vertically)
+    // Row 1 samples 0.25 between the rows: 0.75 * 1 + 0.25 * 0 = 0.75 -> 1.
+    EXPECT_EQ(big.at(1, 1)[0], 1);
+    // Row 2 samples 0.75: 0.25 * 1 = 0.25 -> 0.
+    EXPECT_EQ(big.at(1, 2)[0], 0);
+}
+
+TEST(ImageOps, FusedEnlargementMatchesTheSeparateSteps) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 40; ++round) {
+        const int w = 1 + static_cast<int>(rng() % 9);
+        const int h = 1 + static_cast<int>(rng() % 6);
+        const int scale = 1 + static_cast<int>(rng() % 12);
+        const int threshold = static_cast<int>(rng() % 256);
+        RgbImage img = random_rgb(w, h, rng);
+        if (round % 3 == 0) {
+            // Mostly flat areas, as on a HUD, so that whole cells fall on one side.
+            for (auto& v : img.pixels) {
+                v = v < 128 ? 20 : 230;
+            }
+        }
+        const GrayImage want =
+            ocr::threshold_above_to_black(ocr::to_gray(ocr::enlarge_bilinear(img, scale)), threshold);
+        ocr::EnlargedThreshold fused;
+        fused.reset(img, scale, threshold);
+        ASSERT_EQ(fused.width(), want.width);
+        ASSERT_EQ(fused.height(), want.height);
+        std::vector<std::uint8_t> row(fused.width());
+        for (int y = 0; y < fused.height(); ++y) {
+            fused.row(y, 0, fused.width(), row.data());
+            int black = 0;
+            for (int x = 0; x < fused.width(); ++x) {
+                ASSERT_EQ(row[x], want.at(x, y)) << "round " << round << " at " << x << "," << y;
+                black += row[x] == 0;
+            }
+            EXPECT_EQ(fused.row_stats(y).black, black);
+        }
+    }
+}
+
+TEST(ImageOps, ContrastAroundTheRoundedMean) {
+    // Mean of 10 and 21 is 15.5, rounded up to 16: 16 + 2 * (10 - 16) = 4, 16 + 2 * 5 = 26.
+    const GrayImage out = ocr::enhance_contrast(gray(2, 1, {10, 21}), 2.0);
+    EXPECT_EQ(out.pixels, (std::vector<std::uint8_t>{4, 26}));
+    // Clipped at both ends.
+    EXPECT_EQ(ocr::enhance_contrast(gray(2, 1, {0, 255}), 5.0).pixels, (std::vector<std::uint8_t>{0, 255}));
+}
+
+TEST(ImageOps, MaxFilterCountsOnlyNeighboursInside) {
+    // A 3 x 3 black square in white loses its outer ring; a black pixel at the corner vanishes.
+    GrayImage img(5, 5, 255);
+    for (int y = 1; y < 4; ++y) {
+        for (int x = 1; x < 4; ++x) {
+            img.at(x, y) = 0;
+        }
+    }
+    GrayImage out = ocr::max_filter_3x3(img);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            EXPECT_EQ(out.at(x, y), (x == 2 && y == 2) ? 0 : 255) << x << "," << y;
+        }
+    }
+    const GrayImage edge = ocr::max_filter_3x3(gray(3, 1, {0, 0, 7}));
+    EXPECT_EQ(edge.pixels, (std::vector<std::uint8_t>{0, 7, 7}));
+    EXPECT_EQ(ocr::max_filter_3x3(gray(1, 1, {9})).pixels, std::vector<std::uint8_t>{9});
+}
+
+TEST(ImageOps, BorderCropAndInvert) {
+    const GrayImage img = gray(2, 1, {0, 100});
+    const GrayImage framed = ocr::add_white_border(img, 2);
+    EXPECT_EQ(framed.width, 6);
+    EXPECT_EQ(framed.height, 5);
+    EXPECT_EQ(framed.at(2, 2), 0);
+    EXPECT_EQ(framed.at(3, 2), 100);
+    EXPECT_EQ(framed.at(0, 0), 255);
+    EXPECT_EQ(ocr::crop(framed, 2, 2, 4, 3).pixels, img.pixels);
+    EXPECT_THROW(ocr::crop(framed, 0, 0, 7, 1), std::out_of_range);
+    EXPECT_EQ(ocr::invert(img).pixels, (std::vector<std::uint8_t>{255, 155}));
+}
+
+TEST(ImageOps, LanczosKeepsFlatImagesAndSize) {
+    const GrayImage flat(40, 30, 77);
+    const GrayImage small = ocr::resize_lanczos(flat, 7, 100);
+    EXPECT_EQ(small.width, 7);
+    EXPECT_EQ(small.height, 100);
+    for (auto v : small.pixels) {
+        EXPECT_EQ(v, 77);
+    }
+    // The same size gives the image back.
+    GrayImage ramp(9, 4);
+    for (std::size_t i = 0; i < ramp.pixels.size(); ++i) {
+        ramp.pixels[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    EXPECT_EQ(ocr::resize_lanczos(ramp, 9, 4).pixels, ramp.pixels);
+    EXPECT_THROW(ocr::resize_lanczos(ramp, 0, 4), std::invalid_argument);
+    EXPECT_THROW(ocr::resize_lanczos(GrayImage(), 3, 4), std::invalid_argument);
+}
+
+TEST(ImageOps, LanczosHalfOfAnEdgeRoundsUp) {
+    // Two pixels 0 | 255 shrunk to one: the kernel is symmetric about the edge, so the value is
+    // exactly 127.5 and rounds up to 128.
+    EXPECT_EQ(ocr::resize_lanczos(gray(2, 1, {0, 255}), 1, 1).pixels[0], 128);
+}
+
+TEST(ImageOps, NearestNeighbour) {
+    const GrayImage img = gray(2, 1, {10, 20});
+    EXPECT_EQ(ocr::resize_nearest(img, 4, 2).pixels,
+              (std::vector<std::uint8_t>{10, 10, 20, 20, 10, 10, 20, 20}));
+    EXPECT_EQ(ocr::resize_nearest(gray(3, 1, {1, 2, 3}), 1, 1).pixels[0], 2);
+}

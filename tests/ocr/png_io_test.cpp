@@ -1,0 +1,105 @@
+#include <fstream>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+#include <spng.h>
+
+#include "ocr/png_io.h"
+#include "temp_dir.h"
+
+using ocr::GrayImage;
+using ocr::RgbImage;
+
+namespace {
+
+// A PNG of another colour type or depth, made with the encoder directly.
+void write_raw_png(const std::filesystem::path& path, int w, int h, std::uint8_t color_type,
+                   std::uint8_t depth, const std::vector<std::uint8_t>& data) {
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr ihdr{};
+    ihdr.width = static_cast<std::uint32_t>(w);
+    ihdr.height = static_cast<std::uint32_t>(h);
+    ihdr.bit_depth = depth;
+    ihdr.color_type = color_type;
+    spng_set_ihdr(ctx, &ihdr);
+    ASSERT_EQ(spng_encode_image(ctx, data.data(), data.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE), 0);
+    std::size_t len = 0;
+    int err = 0;
+    void* buf = spng_get_png_buffer(ctx, &len, &err);
+    std::ofstream(path, std::ios::binary)
+        .write(static_cast<const char*>(buf), static_cast<std::streamsize>(len));
+    std::free(buf);
+    spng_ctx_free(ctx);
+}
+
+} // namespace
+
+TEST(PngIo, GrayAndRgbRoundTrip) {
+    TempDir dir;
+    GrayImage gray(3, 2);
+    gray.pixels = {0, 1, 127, 128, 254, 255};
+    ocr::write_png_gray(gray, dir / "g.png");
+    EXPECT_EQ(ocr::read_png_gray(dir / "g.png").pixels, gray.pixels);
+    ocr::write_png_gray(gray, dir / "g1.png", 1);
+    EXPECT_EQ(ocr::read_png_gray(dir / "g1.png").pixels, gray.pixels);
+
+    RgbImage rgb;
+    rgb.width = 2;
+    rgb.height = 1;
+    rgb.pixels = {255, 0, 0, 0, 0, 250};
+    ocr::write_png_rgb(rgb, dir / "c.png");
+    const RgbImage back = ocr::read_png_rgb(dir / "c.png");
+    EXPECT_EQ(back.width, 2);
+    EXPECT_EQ(back.pixels, rgb.pixels);
+    // The gray form of a colour file is its luma.
+    EXPECT_EQ(ocr::read_png_gray(dir / "c.png").pixels, (std::vector<std::uint8_t>{76, 29}));
+}
+
+TEST(PngIo, ReadsOtherColourTypes) {
+    TempDir dir;
+    // RGBA: alpha is dropped.
+    write_raw_png(dir / "rgba.png", 1, 1, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 8, {10, 20, 30, 0});
+    EXPECT_EQ(ocr::read_png_rgb(dir / "rgba.png").pixels, (std::vector<std::uint8_t>{10, 20, 30}));
+    // 16-bit gray, big-endian samples: 0xFFFF is white.
+    write_raw_png(dir / "g16.png", 2, 1, SPNG_COLOR_TYPE_GRAYSCALE, 16, {0xFF, 0xFF, 0x00, 0x00});
+    EXPECT_EQ(ocr::read_png_gray(dir / "g16.png").pixels, (std::vector<std::uint8_t>{255, 0}));
+    // Gray with alpha.
+    write_raw_png(dir / "ga.png", 1, 1, SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, 8, {99, 255});
+    EXPECT_EQ(ocr::read_png_gray(dir / "ga.png").pixels, std::vector<std::uint8_t>{99});
+}
+
+TEST(PngIo, ClearErrors) {
+    TempDir dir;
+    try {
+        ocr::read_png_gray(dir / "missing.png");
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("missing.png"), std::string::npos);
+    }
+    dir.write("text.png", "this is not a picture");
+    EXPECT_THROW(ocr::read_png_gray(dir / "text.png"), std::runtime_error);
+    // A truncated file.
+    GrayImage gray(40, 40, 7);
+    ocr::write_png_gray(gray, dir / "whole.png");
+    const std::string bytes = TempDir::read(dir / "whole.png");
+    dir.write("half.png", bytes.substr(0, bytes.size() / 2));
+    EXPECT_THROW(ocr::read_png_gray(dir / "half.png"), std::runtime_error);
+    // Nothing to write, and no folder to write into.
+    EXPECT_THROW(ocr::write_png_gray(GrayImage(), dir / "empty.png"), std::runtime_error);
+    EXPECT_THROW(ocr::write_png_gray(gray, dir / "no_such_folder" / "x.png"), std::runtime_error);
+}
+
+TEST(PngIo, ReplacesFilesWholeAndLeavesNoTemporaryFiles) {
+    TempDir dir;
+    ocr::write_png_gray(GrayImage(5, 5, 0), dir / "a.png");
+    ocr::write_png_gray(GrayImage(2, 3, 255), dir / "a.png");
+    const GrayImage back = ocr::read_png_gray(dir / "a.png");
+    EXPECT_EQ(back.width, 2);
+    EXPECT_EQ(back.height, 3);
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+}
