@@ -30,8 +30,13 @@ QWidget* interval_row(QWidget* popup, ui::TextVar* var) {
 QRadioButton* theme_button(QWidget* parent, const std::string& name) {
     auto* button = new QRadioButton(ui::theme_display_name(name), parent);
     button->setFont(ui::FONT_MONO());
-    button->setStyleSheet(QString("QRadioButton { %1 } QRadioButton:hover, QRadioButton:pressed { %1 }")
-                              .arg(ui::colors_css(ui::GOLD, ui::DARK_BG)));
+    // The indicator is drawn here so its ring shows on every background.
+    button->setStyleSheet(
+        QString("QRadioButton { %1 } QRadioButton:hover, QRadioButton:pressed { %1 }"
+                "QRadioButton::indicator { width: 8px; height: 8px; border-radius: 5px;"
+                " border: 1px solid %2; background-color: %3; }"
+                "QRadioButton::indicator:checked { background-color: %2; }")
+            .arg(ui::colors_css(ui::GOLD, ui::DARK_BG), ui::GOLD.name(), ui::DARK_BG.name()));
     QPalette pal = button->palette();
     pal.setColor(QPalette::Base, ui::DARK_BG); // the indicator's background
     pal.setColor(QPalette::Window, ui::DARK_BG);

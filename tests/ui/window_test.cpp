@@ -175,11 +175,15 @@ private slots:
             QCOMPARE(texts, QStringList({"Config", "Rebuild Templates", "Reset Regions", "Open Log", "-",
                                          "Clear History..."}));
             QCOMPARE(menu->pos(), window->_btn_gear->mapToGlobal(QPoint(0, window->_btn_gear->height())));
-            const QVariant colour = menu->actions().at(1)->property("entry_colour");
-            QCOMPARE(colour.isValid(), missing);
-            if (missing) {
-                QCOMPARE(colour.value<QColor>().name(), QString("#5aa8ff"));
+            // The entry is drawn in its own colour only while templates are missing.
+            const QImage drawn = menu->grab().toImage();
+            int blue = 0;
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x) {
+                    blue += QColor(drawn.pixel(x, y)) == QColor("#5aa8ff") ? 1 : 0;
+                }
             }
+            QCOMPARE(blue > 10, missing);
             QStringList sub;
             for (QAction* action : menu->actions().at(2)->menu()->actions()) {
                 sub << (action->isSeparator() ? "-" : action->text());

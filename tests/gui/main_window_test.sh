@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# The real program on its own X display: what a person sees of the main window in each theme,
+# its placement, dragging it, the gear menu and its popups, the icon file and closing it.
+# Usage: main_window_test.sh <exp_tracker executable> <folder with its data files>
+set -euo pipefail
+exe=$1
+data_dir=$2
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+check_eq() { [[ "$1" == "$2" ]] || fail "$3: expected '$2', got '$1'"; }
+
+# A display of our own, so the window manager started below disturbs no other test.
+Xvfb -displayfd 3 -noreset -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# The program runs from a copy of its folder; its search path holds only a stand-in opener, so
+# Tesseract is not found and "Open Log" leaves a trace.
+app_pid=""
+start_app() { # <folder> <config json or empty>
+    local dir=$1
+    mkdir -p "$dir/bin"
+    cp "$exe" "$dir/"
+    cp "$data_dir"/*.json "$dir/"
+    printf '#!/bin/sh\necho "$1" > "%s/opened.txt"\n' "$dir" > "$dir/bin/xdg-open"
+    chmod +x "$dir/bin/xdg-open"
+    [[ -n "$2" ]] && printf '%s' "$2" > "$dir/exp_tracker_config.json"
+    (cd "$dir" && PATH="$dir/bin" exec "./$(basename "$exe")" > "$dir/stderr.txt" 2>&1) &
+    app_pid=$!
+    pids+=("$app_pid")
+    wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Velmorra EXP Tracker$' | head -n1)
+    [[ -n "$wid" ]] || fail "the main window did not appear"
+}
+
+geometry() { # prints "x y width height" of window $1
+    xdotool getwindowgeometry --shell "$1" | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}'
+}
+
+shot() { import -window root "$work/shot.png"; }
+pixel() { convert "$work/shot.png" -format "#%[hex:u.p{$1,$2}]" info: | tr 'A-F' 'a-f'; }
+
+wait_for_popup() { # <title>: its window id
+    timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1
+}
+
+# --- Each theme: the colours of the window's surfaces, at the stored position ---
+declare -A BG=([dark]="#0d0d1a" [dark_amber]="#1e1005" [amber]="#e8d2a0" [nonsense]="#0d0d1a")
+declare -A TITLE=([dark]="#1a1228" [dark_amber]="#110900" [amber]="#d9a35c" [nonsense]="#1a1228")
+declare -A PANEL=([dark]="#111124" [dark_amber]="#2e1a06" [amber]="#f5dea8" [nonsense]="#111124")
+declare -A LOGBG=([dark]="#070710" [dark_amber]="#130b02" [amber]="#dfc58c" [nonsense]="#070710")
+for theme in dark dark_amber amber nonsense; do
+    start_app "$work/$theme" "{\"theme\": \"$theme\", \"window_x\": 50, \"window_y\": 40}"
+    read -r x y w h < <(geometry "$wid")
+    check_eq "$x,$y" "50,40" "$theme: window position"
+    sleep 0.3
+    shot
+    check_eq "$(pixel $((x + 3)) $((y + 5)))" "${TITLE[$theme]}" "$theme: title bar"
+    check_eq "$(pixel $((x + 3)) $((y + 120)))" "${BG[$theme]}" "$theme: window background"
+    check_eq "$(pixel $((x + 150)) $((y + 100)))" "${PANEL[$theme]}" "$theme: card"
+    check_eq "$(pixel $((x + w - 20)) $((y + h - 15)))" "${LOGBG[$theme]}" "$theme: history panel"
+    kill "$app_pid"; wait "$app_pid" 2>/dev/null || true
+done
+
+# --- A first start: the drawn icon is written with its three sizes ---
+start_app "$work/first" ""
+sizes=$(identify -format '%w ' "$work/first/icon.ico")
+check_eq "$sizes" "64 32 16 " "icon sizes"
+identify -format '%[hex:u.p{0,0}] %[hex:u.p{32,20}]\n' "$work/first/icon.ico[0]" | grep -qi "C0392B" ||
+    fail "icon emblem colour"
+
+# The Tesseract notice opens 2 px below the gear; every popup of the gear opens at the same spot.
+notice=$(wait_for_popup "Tesseract Not Found")
+[[ -n "$notice" ]] || fail "no Tesseract notice"
+read -r nx ny _ _ < <(geometry "$notice")
+read -r x y w h < <(geometry "$wid")
+(( nx > x + w - 80 && nx < x + w && ny > y && ny < y + 40 )) || fail "notice not at the gear: $nx,$ny"
+gear_x=$nx
+gear_bottom=$((ny - 2))
+xdotool windowunmap "$notice"
+
+# --- The gear menu opens at the gear's bottom-left corner in the theme's colours ---
+xdotool mousemove $((gear_x + 4)) $((gear_bottom - 6)) click 1
+sleep 0.6
+shot
+check_eq "$(pixel $((gear_x + 2)) $((gear_bottom + 2)))" "#e8d2a0" "menu background (amber default)"
+# "Config" is the first entry.
+xdotool mousemove $((gear_x + 30)) $((gear_bottom + 12)) click 1
+config_popup=$(wait_for_popup "Config")
+[[ -n "$config_popup" ]] || fail "no Config popup"
+read -r cx cy _ _ < <(geometry "$config_popup")
+check_eq "$cx,$cy" "$gear_x,$((gear_bottom + 2))" "Config popup position"
+
+# --- Dragging by a card moves the window by the pointer's travel ---
+read -r x y _ _ < <(geometry "$wid")
+xdotool mousemove $((x + 150)) $((y + 100)) mousedown 1
+for step in 1 2 3 4 5 6; do
+    xdotool mousemove $((x + 150 + 10 * step)) $((y + 100 + 5 * step))
+    sleep 0.05
+done
+xdotool mouseup 1
+sleep 0.3
+read -r x2 y2 _ _ < <(geometry "$wid")
+check_eq "$x2,$y2" "$((x + 60)),$((y + 30))" "window after the drag"
+
+# --- Closing through the window frame stores the position and saves ---
+openbox --sm-disable > /dev/null 2>&1 &
+pids+=($!)
+sleep 1
+read -r x y _ _ < <(geometry "$wid")
+xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "the program did not end on close"
+wait "$app_pid" || fail "exit status $? after close"
+grep -q '"window_x"' "$work/first/exp_tracker_config.json" || fail "no position saved"
+grep -q '"theme": "amber"' "$work/first/exp_tracker_config.json" || fail "defaults not saved"
+echo "PASS"
