@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include <QProcessEnvironment>
@@ -31,11 +32,22 @@ std::string trimmed(std::string text) {
     return text;
 }
 
+std::string regex_escaped(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        if (std::string_view("[](){}.*+?^$|\\").find(c) != std::string_view::npos) {
+            escaped += '\\';
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
 std::optional<std::string> find_window(const std::string& title) {
     QProcess search;
     search.start(QStringLiteral("xdotool"),
                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                  QString::fromStdString("^" + title + "$")});
+                  QString::fromStdString("^" + regex_escaped(title) + "$")});
     search.waitForFinished(5000);
     const std::string out = trimmed(search.readAllStandardOutput().toStdString());
     if (out.empty()) {
@@ -71,6 +83,18 @@ std::optional<std::string> wait_for_window(const std::string& title, std::chrono
 
 bool wait_until_gone(const std::string& title, std::chrono::milliseconds timeout) {
     return poll_until([&] { return !find_window(title).has_value(); }, timeout);
+}
+
+bool wait_until_hidden(const std::string& window, std::chrono::milliseconds timeout) {
+    return poll_until(
+        [&] {
+            QProcess info;
+            info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::fromStdString(window)});
+            info.waitForFinished(5000);
+            // A window that no longer exists counts as hidden.
+            return info.exitCode() != 0 || !info.readAllStandardOutput().contains("IsViewable");
+        },
+        timeout);
 }
 
 bool wait_for_focus(const std::string& window, std::chrono::milliseconds timeout) {

@@ -24,6 +24,8 @@ std::string run_tool(const QString& program, const QStringList& args);
 std::optional<std::string> wait_for_window(const std::string& title, std::chrono::milliseconds timeout = 5s);
 // True once no visible window has that title, polled until `timeout`.
 bool wait_until_gone(const std::string& title, std::chrono::milliseconds timeout = 5s);
+// True once the window with this id is no longer shown, polled until `timeout`.
+bool wait_until_hidden(const std::string& window, std::chrono::milliseconds timeout = 5s);
 // True once `window` holds the keyboard focus, polled until `timeout`.
 bool wait_for_focus(const std::string& window, std::chrono::milliseconds timeout = 5s);
 

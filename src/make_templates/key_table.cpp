@@ -1,0 +1,33 @@
+#include "make_templates/key_table.h"
+
+#include <Qt>
+
+namespace make_templates {
+
+KeyAction key_action(int key, const QString& text) {
+    switch (key) {
+    case Qt::Key_Space:
+        return {KeyAction::Skip};
+    case Qt::Key_Backspace:
+        return {KeyAction::Back};
+    case Qt::Key_Escape:
+        return {KeyAction::Close};
+    default:
+        break;
+    }
+    if (text.size() != 1) {
+        return {};
+    }
+    const QChar c = text.at(0);
+    if (c.isDigit() && c.unicode() < 128) {
+        return {KeyAction::Save, static_cast<char>(c.unicode())};
+    }
+    for (char accepted : {'[', ']', '.', '%'}) {
+        if (c == QLatin1Char(accepted)) {
+            return {KeyAction::Save, accepted};
+        }
+    }
+    return {};
+}
+
+} // namespace make_templates

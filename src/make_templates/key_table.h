@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// What a key press in the builder window does.
+namespace make_templates {
+
+struct KeyAction {
+    enum Kind { Nothing, Save, Skip, Back, Close };
+    Kind kind = Nothing;
+    char character = '\0'; // for Save: the character to save as
+};
+
+// Judged by the key code for Space, BackSpace and Escape (their texts are not empty), and
+// otherwise by the text the key produced: exactly one of 0-9 [ ] . % saves, in either mode.
+// Everything else (Return, arrows, modifiers alone, letters) does nothing.
+KeyAction key_action(int key, const QString& text);
+
+} // namespace make_templates
