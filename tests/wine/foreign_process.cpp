@@ -3,6 +3,8 @@
 #include "test_window.h"
 
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -45,7 +47,10 @@ ForeignProcess ForeignProcess::with_window(const std::string& title) {
     const DWORD woke = WaitForMultipleObjects(2, both, FALSE, 30000);
     CloseHandle(ready);
     if (woke != WAIT_OBJECT_0) {
-        throw std::runtime_error("the second process did not show its window");
+        DWORD status = 0;
+        GetExitCodeProcess(info.hProcess, &status);
+        throw std::runtime_error("the second process did not show its window (wait " + std::to_string(woke) +
+                                 ", exit status " + std::to_string(status) + ")");
     }
     return process;
 }
@@ -81,8 +86,14 @@ int run_as_foreign_process(int argc, char** argv) {
     options.class_name = "ExptForeignWindow";
     options.left = 700;
     options.top = 500;
-    TestWindow window(options);
-    window.bring_to_foreground();
+    std::unique_ptr<TestWindow> window;
+    try {
+        window = std::make_unique<TestWindow>(options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "second process: %s\n", e.what());
+        return 2;
+    }
+    window->bring_to_foreground();
     HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, widen(argv[3]).c_str());
     if (ready != nullptr) {
         SetEvent(ready);
