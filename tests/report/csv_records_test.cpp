@@ -14,6 +14,10 @@ struct SplitCase {
     std::vector<CsvRecord> expected;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SplitCsv : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitCsv, GivesRecordsWithTheirLines) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #if !defined(_WIN32)
 #include <sys/wait.h>
 #endif
@@ -9,8 +10,10 @@
 #include "cli_options.h"
 #include "config/paths.h"
 #include "html_page.h"
+#include "session_log.h"
 #include "session_report.h"
 #include "temp_dir.h"
+#include "text_summary.h"
 
 namespace {
 
@@ -54,6 +57,27 @@ TEST(ReportPage, EscapesMapNamesAndReferencesNothingOutside) {
     }
     EXPECT_NE(result.summary.find("Skipped rows: 1"), std::string::npos);
     EXPECT_NE(result.summary.find("Current level: 57"), std::string::npos);
+}
+
+TEST(ReportPage, SurvivesMutatedLogs) {
+    // Byte flips, cut lines and stray quotes anywhere: every result is a page, never a crash.
+    const std::string original =
+        hostile_log() + "2024-03-06,09:00:00,09:30:00,30.0,Mossy Hollow,61,4000000,8000000\r\n";
+    const report::ExpTable table{{57, 140'000'000}, {199, 900'000'000}};
+    std::mt19937 random(7);
+    const char specials[] = {'"', ',', '\r', '\n', '\0', '-', '9', '\xFF'};
+    for (int round = 0; round < 500; ++round) {
+        std::string text = original;
+        for (int flips = 1 + static_cast<int>(random() % 6); flips > 0; --flips) {
+            std::size_t at = random() % text.size();
+            text[at] = random() % 2 ? specials[random() % sizeof specials] : static_cast<char>(random());
+        }
+        text.resize(random() % (text.size() + 1));
+        auto log = report::parse_session_log(text);
+        auto built = report::build_report(log, table, {});
+        EXPECT_FALSE(report::render_html(built, "exp_sessions.csv").empty());
+        report::render_summary(built);
+    }
 }
 
 TEST(ReportPage, EmptyLogGivesAPageSayingSo) {
