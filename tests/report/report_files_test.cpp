@@ -139,6 +139,21 @@ TEST(ReportPage, AFailedWriteLeavesTheOldPageAndNoTempFile) {
     EXPECT_TRUE(std::filesystem::is_directory(dir / "taken" / "inside"));
 }
 
+TEST(ReportPage, NeverWritesThePageOverTheFilesItReads) {
+    TempDir dir;
+    dir.write("exp_sessions.csv", hostile_log());
+    dir.write("exp_table.json", TABLE_JSON);
+    for (const char* name : {"exp_sessions.csv", "exp_table.json"}) {
+        auto request = request_in(dir);
+        request.out_file = dir.path() / "." / name;
+        auto result = report::write_session_report(request);
+        EXPECT_EQ(result.status, ReportStatus::Failed);
+        EXPECT_NE(result.error.find("it is the file the report reads"), std::string::npos);
+    }
+    EXPECT_EQ(TempDir::read(dir / "exp_sessions.csv"), hostile_log());
+    EXPECT_EQ(TempDir::read(dir / "exp_table.json"), TABLE_JSON);
+}
+
 TEST(ReportPage, ProgramRequestUsesTheProgramsOwnFiles) {
     TempDir writable;
     TempDir resource;

@@ -22,12 +22,29 @@ ReportRequest program_report_request() {
     return request;
 }
 
+namespace {
+
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+} // namespace
+
 ReportResult write_session_report(const ReportRequest& request) {
     ReportResult result;
     std::error_code ec;
     if (!std::filesystem::exists(request.csv_file, ec)) {
         result.status = ReportStatus::NoLogFile;
         return result;
+    }
+    // A mistyped --out must never put the page in place of the log or the table.
+    for (const auto& data_file : {request.csv_file, request.exp_table_file}) {
+        if (same_file(request.out_file, data_file)) {
+            result.error =
+                "Could not write " + path_text(request.out_file) + ": it is the file the report reads";
+            return result;
+        }
     }
     try {
         ExpTable table;
