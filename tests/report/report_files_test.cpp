@@ -65,12 +65,13 @@ TEST(ReportPage, SurvivesMutatedLogs) {
         hostile_log() + "2024-03-06,09:00:00,09:30:00,30.0,Mossy Hollow,61,4000000,8000000\r\n";
     const report::ExpTable table{{57, 140'000'000}, {199, 900'000'000}};
     std::mt19937 random(7);
-    const char specials[] = {'"', ',', '\r', '\n', '\0', '-', '9', '\xFF'};
+    const char damaging_bytes[] = {'"', ',', '\r', '\n', '\0', '-', '9', '\xFF'};
     for (int round = 0; round < 500; ++round) {
         std::string text = original;
         for (int flips = 1 + static_cast<int>(random() % 6); flips > 0; --flips) {
             std::size_t at = random() % text.size();
-            text[at] = random() % 2 ? specials[random() % sizeof specials] : static_cast<char>(random());
+            text[at] =
+                random() % 2 ? damaging_bytes[random() % sizeof damaging_bytes] : static_cast<char>(random());
         }
         text.resize(random() % (text.size() + 1));
         auto log = report::parse_session_log(text);
