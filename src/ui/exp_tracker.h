@@ -15,6 +15,7 @@ class QLabel;
 class QPushButton;
 
 namespace ui {
+struct RegionPickHooks;
 class HistoryPanel;
 class TextVar;
 class WindowDrag;
@@ -127,6 +128,7 @@ private:
     void _gear_flash_step(int chain);
     void _config_changed();
     bool _has_active_session() const;
+    ui::RegionPickHooks _region_hooks();
 
     ui::WindowDrag* _drag = nullptr;
     std::shared_ptr<ui::UiAlive> _alive;

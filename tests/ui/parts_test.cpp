@@ -2,9 +2,11 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "config/config_file.h"
+#include "config/paths.h"
 #include "ui/app_icon.h"
 #include "ui/config_values.h"
 #include "ui/history_panel.h"
@@ -174,6 +176,46 @@ private slots:
         buffer.setData(bytes);
         QImageReader reader(&buffer, "ico");
         QCOMPARE(reader.imageCount(), 3);
+    }
+
+    void icon_file_choices_and_failures() {
+        QTemporaryDir writable;
+        QTemporaryDir resource;
+        const std::filesystem::path w = writable.path().toStdString();
+        const std::filesystem::path r = resource.path().toStdString();
+
+        // Nothing anywhere: the drawn icon is written and used.
+        config::set_directories(w, r);
+        QWidget drawn;
+        ui::_set_icon(&drawn);
+        QVERIFY(std::filesystem::exists(w / "icon.ico"));
+        QCOMPARE(drawn.windowIcon().availableSizes().size(), 3);
+
+        // A shipped icon wins and nothing is drawn.
+        std::filesystem::remove(w / "icon.ico");
+        const QImage small = ui::_generate_icon().scaled(48, 48);
+        ui::write_ico(r / "icon.ico", {small});
+        QWidget shipped;
+        ui::_set_icon(&shipped);
+        QVERIFY(!std::filesystem::exists(w / "icon.ico"));
+        QCOMPARE(shipped.windowIcon().availableSizes(), QList<QSize>({QSize(48, 48)}));
+
+        // A damaged icon file: the default icon stays.
+        QFile bad(QString::fromStdString((r / "icon.ico").string()));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("not an icon");
+        bad.close();
+        QWidget damaged;
+        ui::_set_icon(&damaged);
+        QVERIFY(damaged.windowIcon().availableSizes().isEmpty());
+
+        // No icon and a folder that cannot be written: the default icon stays, nothing is left.
+        std::filesystem::remove(r / "icon.ico");
+        config::set_directories(w / "missing" / "folder", r);
+        QWidget unwritable;
+        ui::_set_icon(&unwritable);
+        QVERIFY(unwritable.windowIcon().availableSizes().isEmpty());
+        QVERIFY(!std::filesystem::exists(w / "missing"));
     }
 };
 
