@@ -7,13 +7,11 @@
 #include "config/logging.h"
 #include "config/paths.h"
 #include "ocr/png_io.h"
+#include "ocr/png_runs.h"
 #include "ocr/preprocess.h"
 
 namespace ocr {
 namespace {
-
-// Two-valued images compress well with the fastest zlib level.
-constexpr int DEBUG_PNG_LEVEL = 1;
 
 enum class Mode { Default, Custom, Off };
 
@@ -77,7 +75,9 @@ std::optional<std::filesystem::path> save_debug_image(const GrayImage& img, std:
                                      (ec ? ": " + ec.message() : std::string()));
         }
         std::filesystem::path file = *dir / (std::string(name) + ".png");
-        write_png_gray(img, file, DEBUG_PNG_LEVEL);
+        thread_local std::vector<std::uint8_t> bytes;
+        encode_png_gray_runs(img, bytes);
+        write_file_atomically(bytes, file);
         return file;
     } catch (const std::exception& e) {
         logging::log_failure(spdlog::level::debug, "Could not save debug image " + std::string(name), e);

@@ -118,31 +118,65 @@ void EnlargedThreshold::row(int y, int x0, int x1, std::uint8_t* out) {
 }
 
 EnlargedThreshold::RowStats EnlargedThreshold::row_stats(int y) {
+    // Black cells count whole; mixed cells are computed only where they decide something: the
+    // first and last black pixel, and the black count when it could fall either side of the
+    // text-row limit (10 x black < 7 x width).
     RowStats stats;
     const Cell* cells = cells_.data() + static_cast<std::size_t>(ys_.index[y]) * src_w_;
+    long black_width = 0;
+    long mixed_width = 0;
     for (int j = 0; j < src_w_; ++j) {
+        const long w = col_cell_begin_[j + 1] - col_cell_begin_[j];
+        black_width += cells[j] == Black ? w : 0;
+        mixed_width += cells[j] == Mixed ? w : 0;
+    }
+    const bool count_mixed =
+        mixed_width > 0 && 10 * black_width < 7L * width_ && 10 * (black_width + mixed_width) >= 7L * width_;
+    stats.black = static_cast<int>(black_width);
+
+    std::uint8_t* px = scratch_.data();
+    auto scan = [&](int j, bool forward) {
         const int begin = col_cell_begin_[j];
         const int end = col_cell_begin_[j + 1];
-        if (cells[j] == White || begin >= end) {
-            continue;
-        }
         if (cells[j] == Black) {
-            stats.black += end - begin;
-            if (stats.first < 0) {
-                stats.first = begin;
-            }
-            stats.last = end - 1;
-            continue;
+            return forward ? begin : end - 1;
         }
-        std::uint8_t* px = scratch_.data();
         mixed_pixels(y, begin, end, px);
-        for (int x = begin; x < end; ++x) {
-            if (px[x - begin] == 0) {
-                ++stats.black;
-                if (stats.first < 0) {
-                    stats.first = x;
+        if (forward) {
+            for (int x = begin; x < end; ++x) {
+                if (px[x - begin] == 0) {
+                    return x;
                 }
-                stats.last = x;
+            }
+        } else {
+            for (int x = end - 1; x >= begin; --x) {
+                if (px[x - begin] == 0) {
+                    return x;
+                }
+            }
+        }
+        return -1;
+    };
+    for (int j = 0; j < src_w_ && stats.first < 0; ++j) {
+        if (cells[j] != White && col_cell_begin_[j] < col_cell_begin_[j + 1]) {
+            stats.first = scan(j, true);
+        }
+    }
+    for (int j = src_w_ - 1; j >= 0 && stats.last < 0 && stats.first >= 0; --j) {
+        if (cells[j] != White && col_cell_begin_[j] < col_cell_begin_[j + 1]) {
+            stats.last = scan(j, false);
+        }
+    }
+    if (count_mixed) {
+        for (int j = 0; j < src_w_; ++j) {
+            if (cells[j] != Mixed) {
+                continue;
+            }
+            const int begin = col_cell_begin_[j];
+            const int end = col_cell_begin_[j + 1];
+            mixed_pixels(y, begin, end, px);
+            for (int x = begin; x < end; ++x) {
+                stats.black += px[x - begin] == 0 ? 1 : 0;
             }
         }
     }

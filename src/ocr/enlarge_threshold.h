@@ -27,6 +27,9 @@ public:
     // Writes pixels x0..x1-1 of output row y (0 black, 255 white) to out.
     void row(int y, int x0, int x1, std::uint8_t* out);
 
+    // What the EXP crop needs to know of an output row. `black` is exact whenever it decides
+    // whether the row is a text row (10 x black < 7 x width); otherwise it may count only the
+    // black of whole cells.
     struct RowStats {
         int black = 0;
         int first = -1; // first black column, -1 when none

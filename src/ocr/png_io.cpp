@@ -139,7 +139,9 @@ std::string unique_suffix() {
     return text;
 }
 
-void write_atomically(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& path) {
+} // namespace
+
+void write_file_atomically(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& path) {
     std::string tmp_name(1, '.');
     tmp_name += path.filename().string();
     tmp_name += '.';
@@ -168,8 +170,6 @@ void write_atomically(const std::vector<std::uint8_t>& bytes, const std::filesys
     }
 }
 
-} // namespace
-
 RgbImage read_png_rgb(const std::filesystem::path& path) {
     return decode_rgb(read_file(path), path);
 }
@@ -184,13 +184,13 @@ std::vector<std::uint8_t> encode_png_gray(const GrayImage& img, int compression_
 }
 
 void write_png_gray(const GrayImage& img, const std::filesystem::path& path, int compression_level) {
-    write_atomically(encode_png_gray(img, compression_level), path);
+    write_file_atomically(encode_png_gray(img, compression_level), path);
 }
 
 void write_png_rgb(const RgbImage& img, const std::filesystem::path& path, int compression_level) {
-    write_atomically(encode(img.pixels.data(), img.pixels.size(), img.width, img.height,
-                            SPNG_COLOR_TYPE_TRUECOLOR, compression_level),
-                     path);
+    write_file_atomically(encode(img.pixels.data(), img.pixels.size(), img.width, img.height,
+                                 SPNG_COLOR_TYPE_TRUECOLOR, compression_level),
+                          path);
 }
 
 } // namespace ocr

@@ -21,6 +21,10 @@ RgbImage read_png_rgb(const std::filesystem::path& path);
 void write_png_gray(const GrayImage& img, const std::filesystem::path& path, int compression_level = 6);
 void write_png_rgb(const RgbImage& img, const std::filesystem::path& path, int compression_level = 6);
 
+// Writes `bytes` to a temporary file in the folder of `path` and renames it into place.
+// Throws std::runtime_error naming the file when that fails; no temporary file is left behind.
+void write_file_atomically(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& path);
+
 // The PNG bytes of an 8-bit gray image (what write_png_gray puts in the file).
 // Throws std::runtime_error when the encoder fails.
 std::vector<std::uint8_t> encode_png_gray(const GrayImage& img, int compression_level);

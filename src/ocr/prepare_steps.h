@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <vector>
+
+#include "ocr/enlarge_threshold.h"
 #include "ocr/image.h"
 
 // The preparations without their debug image, writing into an image the caller keeps, so the
@@ -21,6 +24,22 @@ inline constexpr int MAP_BORDER = 20;
 void prepare_exp_into(const RgbImage& img, int scale, GrayImage& out);
 void prepare_level_into(const RgbImage& img, int scale, GrayImage& out);
 GrayImage prepare_map(const RgbImage& img, int scale);
+
+// The rectangle the EXP crop keeps; right and bottom excluded.
+struct CropBox {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// The EXP crop from the black counts and first/last black columns of the thresholded rows: two
+// rows above the first text row (less than 70 % black) up to two below the last (excluded), then
+// twenty columns left of the first black column in those rows up to two right of the last
+// (excluded). Without text rows, or without black pixels, that direction is not cut.
+CropBox exp_crop_box(const std::vector<EnlargedThreshold::RowStats>& rows, int width);
+// The same for a thresholded image.
+CropBox exp_crop_box(const GrayImage& binary);
 
 // 3 x 3 maximum of the w x h pixels at src (rows `src_stride` apart) into dst (rows `dst_stride`
 // apart), counting only neighbours inside the image.

@@ -12,14 +12,6 @@
 namespace ocr {
 namespace {
 
-// The rectangle the EXP crop keeps; right and bottom excluded.
-struct CropBox {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
-
 void require_capture(const RgbImage& img, int scale) {
     if (img.width < 1 || img.height < 1 ||
         img.pixels.size() != static_cast<std::size_t>(img.width) * img.height * 3) {
@@ -28,40 +20,6 @@ void require_capture(const RgbImage& img, int scale) {
     if (scale < 1) {
         throw std::invalid_argument("enlargement factor must be at least 1");
     }
-}
-
-// Rows kept by the EXP row crop: two above the first text row up to (excluded) two below the
-// last; a text row is less than 70 % black. Without any text row nothing is cut.
-void crop_rows(const std::vector<EnlargedThreshold::RowStats>& rows, int width, CropBox& box) {
-    const int height = static_cast<int>(rows.size());
-    int first = -1;
-    int last = -1;
-    for (int y = 0; y < height; ++y) {
-        if (10L * rows[y].black < 7L * width) {
-            if (first < 0) {
-                first = y;
-            }
-            last = y;
-        }
-    }
-    box.top = first < 0 ? 0 : std::max(0, first - 2);
-    box.bottom = first < 0 ? height : std::min(height, last + 2);
-}
-
-// Columns kept by the EXP column crop, over the kept rows: twenty left of the first black column
-// up to (excluded) two right of the last. Without any black pixel nothing is cut.
-void crop_columns(const std::vector<EnlargedThreshold::RowStats>& rows, int width, CropBox& box) {
-    int first = -1;
-    int last = -1;
-    for (int y = box.top; y < box.bottom; ++y) {
-        if (rows[y].first < 0) {
-            continue;
-        }
-        first = first < 0 ? rows[y].first : std::min(first, rows[y].first);
-        last = std::max(last, rows[y].last);
-    }
-    box.left = first < 0 ? 0 : std::max(0, first - 20);
-    box.right = first < 0 ? width : std::min(width, last + 2);
 }
 
 struct ExpWork {
@@ -89,6 +47,49 @@ void reshape(GrayImage& out, int width, int height) {
 
 } // namespace
 
+CropBox exp_crop_box(const std::vector<EnlargedThreshold::RowStats>& rows, int width) {
+    CropBox box;
+    const int height = static_cast<int>(rows.size());
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < height; ++y) {
+        if (10L * rows[y].black < 7L * width) {
+            first = first < 0 ? y : first;
+            last = y;
+        }
+    }
+    box.top = first < 0 ? 0 : std::max(0, first - 2);
+    box.bottom = first < 0 ? height : std::min(height, last + 2);
+
+    first = -1;
+    last = -1;
+    for (int y = box.top; y < box.bottom; ++y) {
+        if (rows[y].first >= 0) {
+            first = first < 0 ? rows[y].first : std::min(first, rows[y].first);
+            last = std::max(last, rows[y].last);
+        }
+    }
+    box.left = first < 0 ? 0 : std::max(0, first - 20);
+    box.right = first < 0 ? width : std::min(width, last + 2);
+    return box;
+}
+
+CropBox exp_crop_box(const GrayImage& binary) {
+    std::vector<EnlargedThreshold::RowStats> rows(binary.height);
+    for (int y = 0; y < binary.height; ++y) {
+        const std::uint8_t* row = binary.row(y);
+        EnlargedThreshold::RowStats& stats = rows[y];
+        for (int x = 0; x < binary.width; ++x) {
+            if (row[x] == 0) {
+                ++stats.black;
+                stats.first = stats.first < 0 ? x : stats.first;
+                stats.last = x;
+            }
+        }
+    }
+    return exp_crop_box(rows, binary.width);
+}
+
 void prepare_exp_into(const RgbImage& img, int scale, GrayImage& out) {
     require_capture(img, scale);
     thread_local ExpWork work;
@@ -101,9 +102,7 @@ void prepare_exp_into(const RgbImage& img, int scale, GrayImage& out) {
     for (int y = 0; y < h; ++y) {
         work.rows[y] = enlarged.row_stats(y);
     }
-    CropBox box;
-    crop_rows(work.rows, w, box);
-    crop_columns(work.rows, w, box);
+    const CropBox box = exp_crop_box(work.rows, w);
 
     const int cw = box.right - box.left;
     const int ch = box.bottom - box.top;

@@ -113,11 +113,20 @@ TEST(ImageOps, FusedEnlargementMatchesTheSeparateSteps) {
         for (int y = 0; y < fused.height(); ++y) {
             fused.row(y, 0, fused.width(), row.data());
             int black = 0;
+            int first = -1;
+            int last = -1;
             for (int x = 0; x < fused.width(); ++x) {
                 ASSERT_EQ(row[x], want.at(x, y)) << "round " << round << " at " << x << "," << y;
-                black += row[x] == 0;
+                if (row[x] == 0) {
+                    ++black;
+                    first = first < 0 ? x : first;
+                    last = x;
+                }
             }
-            EXPECT_EQ(fused.row_stats(y).black, black);
+            const auto stats = fused.row_stats(y);
+            EXPECT_EQ(10 * stats.black < 7 * fused.width(), 10 * black < 7 * fused.width());
+            EXPECT_EQ(stats.first, first);
+            EXPECT_EQ(stats.last, last);
         }
     }
 }

@@ -1,0 +1,227 @@
+// One poll of the reading pipeline as the poll worker runs it, and each stage alone, on
+// synthetic HUD captures of a 1920 x 1080 client (EXP 228 x 15, level 86 x 42).
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "config/paths.h"
+#include "ocr/debug_images.h"
+#include "ocr/enlarge_threshold.h"
+#include "ocr/image_ops.h"
+#include "ocr/png_io.h"
+#include "ocr/prepare_steps.h"
+#include "ocr/preprocess.h"
+#include "ocr/readers.h"
+#include "ocr/segment_spans.h"
+#include "ocr/segmentation.h"
+#include "ocr/templates.h"
+#include "synthetic_hud.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int CAPTURE_VARIANTS = 4;
+
+// Captures, templates and a scratch writable directory, made once.
+struct Scene {
+    fs::path dir;
+    std::vector<ocr::RgbImage> exp;
+    std::vector<ocr::RgbImage> level;
+
+    Scene() {
+        std::random_device device;
+        dir = fs::temp_directory_path() / ("bench_ocr_" + std::to_string(device()));
+        fs::create_directories(dir);
+        config::set_directories(dir, dir);
+        ocr::reset_debug_dir();
+        make_templates();
+        ocr::load_templates();
+        for (int i = 0; i < CAPTURE_VARIANTS; ++i) {
+            // Same text, different capture noise: every poll sees a fresh capture.
+            exp.push_back(synthetic_hud::exp_capture("12345678[45.67%]", 0.9, 100 + i));
+            level.push_back(synthetic_hud::level_capture("123", 200 + i));
+        }
+    }
+    ~Scene() {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+
+    // The widest segment of each single-character capture, as the template builder keeps it.
+    void make_templates() const {
+        fs::create_directories(dir / "templates" / "exp");
+        fs::create_directories(dir / "templates" / "level");
+        auto widest = [](const std::vector<ocr::GrayImage>& segments) {
+            std::size_t best = 0;
+            for (std::size_t i = 1; i < segments.size(); ++i) {
+                best = segments[i].width > segments[best].width ? i : best;
+            }
+            return segments.at(best);
+        };
+        for (char c : ocr::template_characters(ocr::TemplateKind::Exp)) {
+            const auto prepared =
+                ocr::preprocess_image(synthetic_hud::exp_capture(std::string(1, c), 1.0, 7));
+            ocr::write_png_gray(widest(ocr::segment_exp_image(prepared)),
+                                dir / "templates" / "exp" / *ocr::template_file_name(c));
+        }
+        for (char c : ocr::template_characters(ocr::TemplateKind::Level)) {
+            const auto prepared =
+                ocr::preprocess_level_image(synthetic_hud::level_capture(std::string(1, c), 7));
+            ocr::write_png_gray(widest(ocr::segment_exp_image(prepared, ocr::LEVEL_MIN_WIDTH)),
+                                dir / "templates" / "level" / *ocr::template_file_name(c));
+        }
+    }
+};
+
+Scene& scene() {
+    static Scene s;
+    return s;
+}
+
+// Whole poll, a fresh capture every time: EXP and level, both debug PNGs written.
+void BM_FullPoll(benchmark::State& state) {
+    Scene& s = scene();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const auto exp = ocr::read_exp_capture(s.exp[i % CAPTURE_VARIANTS], 12'000'000);
+        const auto level = ocr::read_level_capture(s.level[i % CAPTURE_VARIANTS]);
+        benchmark::DoNotOptimize(exp);
+        benchmark::DoNotOptimize(level);
+        ++i;
+    }
+    if (ocr::read_exp_capture(s.exp[0]).second != "12345678") {
+        state.SkipWithError("the poll misread the EXP capture");
+    }
+}
+BENCHMARK(BM_FullPoll)->Unit(benchmark::kMillisecond);
+
+// A capture identical to the previous one of its kind.
+void BM_UnchangedPoll(benchmark::State& state) {
+    Scene& s = scene();
+    ocr::read_exp_capture(s.exp[0]);
+    ocr::read_level_capture(s.level[0]);
+    for (auto _ : state) {
+        const auto exp = ocr::read_exp_capture(s.exp[0], 12'000'000);
+        const auto level = ocr::read_level_capture(s.level[0]);
+        benchmark::DoNotOptimize(exp);
+        benchmark::DoNotOptimize(level);
+    }
+}
+BENCHMARK(BM_UnchangedPoll)->Unit(benchmark::kMicrosecond);
+
+// Enlargement, gray conversion and threshold of both captures (the full enlarged images).
+void BM_Stage_EnlargeGrayThreshold(benchmark::State& state) {
+    Scene& s = scene();
+    ocr::EnlargedThreshold exp;
+    ocr::EnlargedThreshold level;
+    std::vector<std::uint8_t> row;
+    for (auto _ : state) {
+        for (auto [stage, capture, threshold] : {std::tuple{&exp, &s.exp[0], ocr::EXP_THRESHOLD},
+                                                 std::tuple{&level, &s.level[0], ocr::LEVEL_THRESHOLD}}) {
+            stage->reset(*capture, 40, threshold);
+            row.resize(stage->width());
+            for (int y = 0; y < stage->height(); ++y) {
+                stage->row(y, 0, stage->width(), row.data());
+            }
+            benchmark::DoNotOptimize(row.data());
+        }
+    }
+}
+BENCHMARK(BM_Stage_EnlargeGrayThreshold)->Unit(benchmark::kMillisecond);
+
+// The EXP text crop: finding the rows and columns and cutting them out.
+void BM_Stage_Crop(benchmark::State& state) {
+    const ocr::GrayImage binary = ocr::threshold_above_to_black(
+        ocr::to_gray(ocr::enlarge_bilinear(scene().exp[0], 40)), ocr::EXP_THRESHOLD);
+    for (auto _ : state) {
+        const ocr::CropBox box = ocr::exp_crop_box(binary);
+        const ocr::GrayImage cut = ocr::crop(binary, box.left, box.top, box.right, box.bottom);
+        benchmark::DoNotOptimize(cut.pixels.data());
+    }
+}
+BENCHMARK(BM_Stage_Crop)->Unit(benchmark::kMillisecond);
+
+ocr::GrayImage cropped_exp() {
+    const ocr::GrayImage binary = ocr::threshold_above_to_black(
+        ocr::to_gray(ocr::enlarge_bilinear(scene().exp[0], 40)), ocr::EXP_THRESHOLD);
+    const ocr::CropBox box = ocr::exp_crop_box(binary);
+    return ocr::crop(binary, box.left, box.top, box.right, box.bottom);
+}
+
+void BM_Stage_MaxFilter(benchmark::State& state) {
+    const ocr::GrayImage cut = cropped_exp();
+    ocr::GrayImage out(cut.width, cut.height);
+    for (auto _ : state) {
+        ocr::max_filter_3x3_into(cut.pixels.data(), cut.width, cut.height, cut.width, out.pixels.data(),
+                                 out.width);
+        benchmark::DoNotOptimize(out.pixels.data());
+    }
+}
+BENCHMARK(BM_Stage_MaxFilter)->Unit(benchmark::kMillisecond);
+
+// The white borders of both prepared images.
+void BM_Stage_Border(benchmark::State& state) {
+    const ocr::GrayImage cut = cropped_exp();
+    const ocr::GrayImage level(86 * 40, 42 * 40, 255);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ocr::add_white_border(cut, 40).pixels.data());
+        benchmark::DoNotOptimize(ocr::add_white_border(level, 40).pixels.data());
+    }
+}
+BENCHMARK(BM_Stage_Border)->Unit(benchmark::kMillisecond);
+
+// The debug PNGs of both prepared images.
+void BM_Stage_PngWrite(benchmark::State& state) {
+    Scene& s = scene();
+    ocr::GrayImage exp;
+    ocr::GrayImage level;
+    ocr::prepare_exp_into(s.exp[0], 40, exp);
+    ocr::prepare_level_into(s.level[0], 40, level);
+    for (auto _ : state) {
+        ocr::_save_debug(exp, "bench_exp");
+        ocr::_save_debug(level, "bench_level");
+    }
+}
+BENCHMARK(BM_Stage_PngWrite)->Unit(benchmark::kMillisecond);
+
+// Segmentation of both prepared images.
+void BM_Stage_Segmentation(benchmark::State& state) {
+    Scene& s = scene();
+    ocr::GrayImage exp;
+    ocr::GrayImage level;
+    ocr::prepare_exp_into(s.exp[0], 40, exp);
+    ocr::prepare_level_into(s.level[0], 40, level);
+    ocr::GrayImage normalized;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ocr::segment_spans(exp, ocr::_SEG_MIN_WIDTH, normalized).size());
+        benchmark::DoNotOptimize(ocr::segment_spans(level, ocr::LEVEL_MIN_WIDTH, normalized).size());
+    }
+}
+BENCHMARK(BM_Stage_Segmentation)->Unit(benchmark::kMillisecond);
+
+// Matching the segments of both captures against their template sets (11 and 10 templates).
+void BM_Stage_Matching(benchmark::State& state) {
+    Scene& s = scene();
+    const auto exp_segments = ocr::segment_exp_image(ocr::preprocess_image(s.exp[0]));
+    const auto level_segments =
+        ocr::segment_exp_image(ocr::preprocess_level_image(s.level[0]), ocr::LEVEL_MIN_WIDTH);
+    const auto digits = ocr::_digit_templates();
+    const auto levels = ocr::_level_templates();
+    for (auto _ : state) {
+        for (const auto& seg : exp_segments) {
+            benchmark::DoNotOptimize(ocr::match_segment(seg, *digits));
+        }
+        for (const auto& seg : level_segments) {
+            benchmark::DoNotOptimize(ocr::match_segment(seg, *levels));
+        }
+    }
+}
+BENCHMARK(BM_Stage_Matching)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
