@@ -44,10 +44,12 @@ std::string regex_escaped(const std::string& text) {
 }
 
 std::optional<std::string> find_window(const std::string& title) {
+    std::string pattern = "^";
+    pattern += regex_escaped(title);
+    pattern += '$';
     QProcess search;
-    search.start(QStringLiteral("xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                  QString::fromStdString("^" + regex_escaped(title) + "$")});
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--name"), QString::fromStdString(pattern)});
     search.waitForFinished(5000);
     const std::string out = trimmed(search.readAllStandardOutput().toStdString());
     if (out.empty()) {
