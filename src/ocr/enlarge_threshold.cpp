@@ -7,7 +7,7 @@
 namespace ocr {
 namespace {
 
-// Largest factor for which the multiply-shift division of mix() is exact.
+// Keeps the step table (2 x scale x 511 entries) small.
 constexpr int MAX_SCALE = 1024;
 
 long lum_numerator(int r, int g, int b) {
@@ -25,7 +25,18 @@ void EnlargedThreshold::reset(const RgbImage& img, int scale, int threshold) {
     }
     scale_ = scale;
     two_s_ = 2 * scale;
-    magic_ = ((std::uint64_t{1} << 32) + two_s_ - 1) / two_s_;
+    if (steps_scale_ != scale) {
+        steps_.resize(static_cast<std::size_t>(two_s_) * 511);
+        for (int frac = 0; frac < two_s_; ++frac) {
+            for (int d = -255; d <= 255; ++d) {
+                // floor((d * frac + s) / 2s) for a negative numerator too
+                const int num = d * frac + scale;
+                const int q = num >= 0 ? num / two_s_ : -((-num + two_s_ - 1) / two_s_);
+                steps_[static_cast<std::size_t>(frac) * 511 + (d + 255)] = static_cast<std::int16_t>(q);
+            }
+        }
+        steps_scale_ = scale;
+    }
     src_w_ = img.width;
     src_h_ = img.height;
     width_ = img.width * scale;
@@ -50,7 +61,7 @@ void EnlargedThreshold::reset(const RgbImage& img, int scale, int threshold) {
                 const int frac = xs_.frac[x];
                 const int a = img.at(j, r)[c];
                 const int b = frac > 0 ? img.at(j + 1, r)[c] : a;
-                out[x] = mix(a, b, frac);
+                out[x] = static_cast<std::uint8_t>(a + steps(frac)[b - a]);
             }
         }
     }
@@ -88,10 +99,11 @@ void EnlargedThreshold::mixed_pixels(int y, int x0, int x1, std::uint8_t* out) c
     const std::size_t plane = width_;
     const std::uint8_t* a = wide_.data() + static_cast<std::size_t>(r0) * 3 * plane;
     const std::uint8_t* b = wide_.data() + static_cast<std::size_t>(r1) * 3 * plane;
+    const std::int16_t* step = steps(fy);
     for (int x = x0; x < x1; ++x) {
-        const int red = mix(a[x], b[x], fy);
-        const int green = mix(a[plane + x], b[plane + x], fy);
-        const int blue = mix(a[2 * plane + x], b[2 * plane + x], fy);
+        const int red = a[x] + step[b[x] - a[x]];
+        const int green = a[plane + x] + step[b[plane + x] - a[plane + x]];
+        const int blue = a[2 * plane + x] + step[b[2 * plane + x] - a[2 * plane + x]];
         out[x - x0] = lum_numerator(red, green, blue) >= lum_limit_ ? 0 : 255;
     }
 }

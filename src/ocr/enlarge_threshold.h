@@ -41,14 +41,15 @@ private:
     enum Cell : std::uint8_t { White, Black, Mixed };
 
     void mixed_pixels(int y, int x0, int x1, std::uint8_t* out) const;
-    std::uint8_t mix(int a, int b, int frac) const {
-        const std::uint64_t num = static_cast<std::uint64_t>(a * (two_s_ - frac) + b * frac + scale_);
-        return static_cast<std::uint8_t>((num * magic_) >> 32);
+    // (a * (2s - frac) + b * frac + s) / (2s) as a + steps[frac][b - a]: exact, and no division.
+    const std::int16_t* steps(int frac) const {
+        return steps_.data() + static_cast<std::size_t>(frac) * 511 + 255;
     }
 
     int scale_ = 1;
     int two_s_ = 2;
-    std::uint64_t magic_ = 0;
+    int steps_scale_ = 0;
+    std::vector<std::int16_t> steps_; // [frac][difference + 255]
     int width_ = 0;
     int height_ = 0;
     int src_w_ = 0;

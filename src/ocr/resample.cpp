@@ -40,9 +40,10 @@ std::uint8_t round_clip(double v) {
 }
 
 // Positions x (1..n-1) where row[x] differs from row[x - 1], found eight bytes at a time since
-// prepared images are long runs of one value.
-void find_transitions(const std::uint8_t* row, int n, std::vector<int>& out) {
+// prepared images are long runs of one value. Tells whether the row holds only 0 and 255.
+bool find_transitions(const std::uint8_t* row, int n, std::vector<int>& out) {
     out.clear();
+    bool two_valued = row[0] == 0 || row[0] == 255;
     int x = 1;
     while (x < n) {
         if (x + 8 <= n) {
@@ -55,16 +56,19 @@ void find_transitions(const std::uint8_t* row, int n, std::vector<int>& out) {
         }
         if (row[x] != row[x - 1]) {
             out.push_back(x);
+            two_valued = two_valued && (row[x] == 0 || row[x] == 255);
         }
         ++x;
     }
+    return two_valued;
 }
 
 // One row through the horizontal taps. A window without a transition holds one value, and
-// the normalised weights give that value back exactly after rounding, so it is copied.
+// the normalised weights give that value back exactly after rounding, so it is copied. In a
+// row of only 0 and 255 a window sums the weights of its white runs.
 void resample_row(const std::uint8_t* row, const ResampleTaps& taps, std::vector<int>& transitions,
                   std::uint8_t* out) {
-    find_transitions(row, taps.in_size, transitions);
+    const bool two_valued = find_transitions(row, taps.in_size, transitions);
     std::size_t next = 0; // first transition not left of the current window
     for (int i = 0; i < taps.out_size; ++i) {
         const int lo = taps.first[i];
@@ -74,6 +78,20 @@ void resample_row(const std::uint8_t* row, const ResampleTaps& taps, std::vector
         }
         if (next == transitions.size() || transitions[next] >= hi) {
             out[i] = row[lo];
+            continue;
+        }
+        if (two_valued) {
+            const double* prefix = taps.white_prefix.data() + taps.offset[i] + i;
+            double acc = 0.0;
+            int start = lo;
+            for (std::size_t k = next; start < hi; ++k) {
+                const int end = k < transitions.size() && transitions[k] < hi ? transitions[k] : hi;
+                if (row[start] == 255) {
+                    acc += prefix[end - lo] - prefix[start - lo];
+                }
+                start = end;
+            }
+            out[i] = round_clip(acc);
             continue;
         }
         const double* w = taps.weight.data() + taps.offset[i];
@@ -112,6 +130,15 @@ ResampleTaps lanczos_taps(int in_size, int out_size) {
         taps.count[i] = std::max(0, hi - lo + 1);
         for (int t = 0; t < taps.count[i]; ++t) {
             taps.weight[taps.offset[i] + t] /= total;
+        }
+    }
+    taps.white_prefix.reserve(taps.weight.size() + out_size);
+    for (int i = 0; i < out_size; ++i) {
+        double sum = 0.0;
+        taps.white_prefix.push_back(0.0);
+        for (int t = 0; t < taps.count[i]; ++t) {
+            sum += taps.weight[taps.offset[i] + t] * 255.0;
+            taps.white_prefix.push_back(sum);
         }
     }
     return taps;

@@ -16,6 +16,9 @@ struct ResampleTaps {
     std::vector<int> count;     // number of source indices used
     std::vector<double> weight; // count[i] weights per output position, in source order
     std::vector<int> offset;    // where the weights of output position i start
+    // 255 x the running sums of each position's weights (count[i] + 1 values from offset[i] + i):
+    // on a row of only 0 and 255 a window's sum is the sum over its white runs.
+    std::vector<double> white_prefix;
 };
 
 // Lanczos-3 taps: output centre c = (i + 0.5) * in / out, weight L((j + 0.5 - c) / f) with
