@@ -5,18 +5,43 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 bash scripts/install_deps.sh
 
+# The release build also cross-builds the Windows test program with MinGW-w64 (tests/wine).
 cmake --preset release
 cmake --build --preset release
 
-# One X display for every test that needs one; stopped by its process id on the way out.
+# One X display for every test that needs one, and one Wine server for the Windows tests;
+# both stopped by their process ids on the way out.
 display_fd=$(mktemp)
+xvfb_pid=""
+wineserver_pid=""
+cleanup() {
+    if [[ -n "$wineserver_pid" ]]; then
+        kill "$wineserver_pid" 2>/dev/null || true
+        wait "$wineserver_pid" 2>/dev/null || true
+    fi
+    if [[ -n "$xvfb_pid" ]]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+    fi
+    rm -f "$display_fd"
+}
+trap cleanup EXIT
 Xvfb -displayfd 3 -noreset -screen 0 1920x1080x24 -nolisten tcp 3>"$display_fd" >/dev/null 2>&1 &
 xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$display_fd"' EXIT
 for _ in $(seq 100); do
     [[ -s "$display_fd" ]] && break
     sleep 0.1
 done
 export DISPLAY=":$(head -n1 "$display_fd")"
+
+# Wine: a throw-away prefix in the build folder, prepared once; the server is kept up for the
+# whole run so that each Windows test does not boot Wine again.
+export WINEPREFIX="$root/build/release/mingw/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [[ -d build/release/mingw ]] && command -v wineserver >/dev/null; then
+    bash tests/wine/prepare_wineprefix.sh
+    wineserver -w
+    wineserver -f -p >/dev/null 2>&1 &
+    wineserver_pid=$!
+    bash tests/wine/run_in_wine.sh cmd /c exit >/dev/null 2>&1 || true
+fi
 
 ctest --preset release --timeout 300

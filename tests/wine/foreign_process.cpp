@@ -59,6 +59,14 @@ long long ForeignProcess::ended_process_id() {
     const PROCESS_INFORMATION info = start(widen(EXIT_FLAG));
     WaitForSingleObject(info.hProcess, 30000);
     CloseHandle(info.hProcess);
+    // Windows frees the id with the last handle; Wine a moment later, on its server's time.
+    wait_until([&info] {
+        HANDLE again = OpenProcess(SYNCHRONIZE, FALSE, info.dwProcessId);
+        if (again != nullptr) {
+            CloseHandle(again);
+        }
+        return again == nullptr;
+    });
     return info.dwProcessId;
 }
 

@@ -9,7 +9,7 @@ public:
     // Shows a window titled `title` in a new process and brings it to the foreground; returns
     // once the window is up. Throws std::runtime_error when the process cannot be started.
     static ForeignProcess with_window(const std::string& title);
-    // The id of a process that was started, has ended and whose handles are all closed.
+    // The id of a process that was started and has ended, once the system has let go of it.
     static long long ended_process_id();
 
     ~ForeignProcess();

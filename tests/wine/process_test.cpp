@@ -5,7 +5,6 @@
 
 #include "foreign_process.h"
 #include "log_capture.h"
-#include "test_window.h"
 
 #include <gtest/gtest.h>
 
@@ -36,10 +35,7 @@ TEST(PidAlive, AnswersForRunningEndedAndImpossibleIds) {
     EXPECT_TRUE(winapi::_pid_alive(static_cast<long long>(GetCurrentProcessId())));
     const auto other = ForeignProcess::with_window("Other");
     EXPECT_TRUE(winapi::_pid_alive(other.id()));
-    // The system frees an ended process's id once the last handle to it is gone; Wine does so a
-    // moment later, on its server's time.
-    const long long ended = ForeignProcess::ended_process_id();
-    EXPECT_TRUE(wait_until([ended] { return !winapi::_pid_alive(ended); })) << "process " << ended;
+    EXPECT_FALSE(winapi::_pid_alive(ForeignProcess::ended_process_id()));
     for (const long long id : {0LL, -1LL, -4LL, 0x100000000LL + GetCurrentProcessId()}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(winapi::_pid_alive(id));

@@ -1,0 +1,61 @@
+#include "winapi/single_instance_lock.h"
+
+#include "config/paths.h"
+
+#include "foreign_process.h"
+#include "temp_dir.h"
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+namespace {
+
+class Lock : public ::testing::Test {
+protected:
+    void SetUp() override { config::set_directories(dir_.path(), dir_.path()); }
+    void TearDown() override { config::set_directories(config::executable_dir(), config::executable_dir()); }
+
+    std::filesystem::path lock_file() const { return dir_ / "exp_tracker.lock"; }
+
+    TempDir dir_;
+};
+
+TEST_F(Lock, TakenAndReleasedWithThisProcessId) {
+    ASSERT_TRUE(winapi::acquire_single_instance_lock());
+    EXPECT_EQ(TempDir::read(lock_file()), std::to_string(GetCurrentProcessId()));
+    winapi::release_single_instance_lock();
+    EXPECT_FALSE(std::filesystem::exists(lock_file()));
+}
+
+TEST_F(Lock, RefusedWhileAnotherProcessHoldsIt) {
+    const auto other = ForeignProcess::with_window("Other instance");
+    dir_.write("exp_tracker.lock", " " + std::to_string(other.id()) + "\r\n");
+    EXPECT_FALSE(winapi::acquire_single_instance_lock());
+    EXPECT_EQ(TempDir::read(lock_file()), " " + std::to_string(other.id()) + "\r\n");
+}
+
+TEST_F(Lock, StaleLockOfAnEndedProcessIsTakenOver) {
+    dir_.write("exp_tracker.lock", std::to_string(ForeignProcess::ended_process_id()));
+    ASSERT_TRUE(winapi::acquire_single_instance_lock());
+    EXPECT_EQ(TempDir::read(lock_file()), std::to_string(GetCurrentProcessId()));
+    winapi::release_single_instance_lock();
+}
+
+// A stale file that cannot be removed (another program has it open without delete sharing)
+// still exists when the lock is created exclusively, so the start is refused.
+TEST_F(Lock, ExclusiveCreateFailsWhileTheStaleFileStays) {
+    dir_.write("exp_tracker.lock", "0");
+    HANDLE held = CreateFileW(lock_file().wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(winapi::acquire_single_instance_lock());
+    CloseHandle(held);
+    EXPECT_EQ(TempDir::read(lock_file()), "0");
+}
+
+} // namespace
