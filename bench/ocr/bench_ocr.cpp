@@ -203,12 +203,19 @@ void BM_Stage_Segmentation(benchmark::State& state) {
 }
 BENCHMARK(BM_Stage_Segmentation)->Unit(benchmark::kMillisecond);
 
-// Matching the segments of both captures against their template sets (11 and 10 templates).
+// Matching the segments of both captures, already 60 x 100, against their template sets (11 and
+// 10 templates).
 void BM_Stage_Matching(benchmark::State& state) {
     Scene& s = scene();
-    const auto exp_segments = ocr::segment_exp_image(ocr::preprocess_image(s.exp[0]));
+    auto to_match_size = [](std::vector<ocr::GrayImage> segments) {
+        for (auto& seg : segments) {
+            seg = ocr::resize_lanczos(seg, ocr::_MATCH_WIDTH, ocr::_MATCH_HEIGHT);
+        }
+        return segments;
+    };
+    const auto exp_segments = to_match_size(ocr::segment_exp_image(ocr::preprocess_image(s.exp[0])));
     const auto level_segments =
-        ocr::segment_exp_image(ocr::preprocess_level_image(s.level[0]), ocr::LEVEL_MIN_WIDTH);
+        to_match_size(ocr::segment_exp_image(ocr::preprocess_level_image(s.level[0]), ocr::LEVEL_MIN_WIDTH));
     const auto digits = ocr::_digit_templates();
     const auto levels = ocr::_level_templates();
     for (auto _ : state) {

@@ -40,6 +40,7 @@ pe, pl = os.path.join(out, "exp.png"), os.path.join(out, "level.png")
 
 exp_bin = rp.threshold(rp.to_gray(rp.enlarge(exp_rgb)), rp.EXP_THRESHOLD)
 exp_cut = rp.crop_text(exp_bin)
+exp_filtered = rp.max_filter(exp_cut)
 exp_prep = rp.prepare_exp(exp_rgb)
 lvl_prep = rp.prepare_level(lvl_rgb)
 lvl_bin = rp.threshold(rp.to_gray(rp.enlarge(lvl_rgb)), rp.LEVEL_THRESHOLD)
@@ -65,7 +66,7 @@ result = {
         rp.threshold(rp.to_gray(rp.enlarge(lvl_rgb)), rp.LEVEL_THRESHOLD))),
     "BM_Stage_Crop": median_ms(lambda: rp.crop_text(exp_bin)),
     "BM_Stage_MaxFilter": median_ms(lambda: rp.max_filter(exp_cut)),
-    "BM_Stage_Border": median_ms(lambda: (rp.add_border(rp.max_filter(exp_cut)), rp.add_border(lvl_bin))),
+    "BM_Stage_Border": median_ms(lambda: (rp.add_border(exp_filtered), rp.add_border(lvl_bin))),
     "BM_Stage_PngWrite": median_ms(lambda: (rp.save_png(exp_prep, pe), rp.save_png(lvl_prep, pl))),
     # Segmentation up to the column spans (the 60 x 100 resizing belongs to matching).
     "BM_Stage_Segmentation": median_ms(lambda: (

@@ -1,0 +1,49 @@
+#!/bin/sh
+# Runs the reference pipeline (Python + Pillow) and bench_ocr side by side and prints the median
+# milliseconds of the whole poll and of each stage, with the ratio reference / ours.
+#
+#   bench/ocr/compare_with_reference.sh [BENCH_OCR] [REFERENCE_DIR] [RUNS]
+#
+# Defaults: build/release/bin/bench_ocr, ../shared/bench beside the repository, 15 runs.
+# Needs /usr/bin/python3 with Pillow and numpy (python3-pil, python3-numpy).
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+bench=${1:-$root/build/release/bin/bench_ocr}
+reference=${2:-$(cd "$root/.." && pwd)/shared/bench}
+runs=${3:-15}
+python=/usr/bin/python3
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+[ -x "$bench" ] || { echo "no bench_ocr at $bench (build the bench_ocr target)" >&2; exit 2; }
+[ -f "$reference/pillow_poll.py" ] || { echo "no reference pipeline in $reference" >&2; exit 2; }
+
+# glibc keeps freed memory for the reference, as its README asks; bench_ocr reuses its buffers.
+export MALLOC_MMAP_THRESHOLD_=1073741824 MALLOC_TRIM_THRESHOLD_=4294967296
+
+echo "reference poll (pillow_poll.py, $runs runs):"
+(cd "$reference" && "$python" pillow_poll.py "$runs") | tee "$out/poll.txt"
+(cd "$reference" && "$python" "$here/reference_stages.py" "$reference" "$runs") > "$out/reference.json"
+unset MALLOC_MMAP_THRESHOLD_ MALLOC_TRIM_THRESHOLD_
+"$bench" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
+    --benchmark_format=json > "$out/bench.json"
+
+"$python" - "$out" <<'PY'
+import json, re, sys
+out = sys.argv[1]
+ref = json.load(open(out + "/reference.json"))
+poll = re.search(r"median ([0-9.]+)", open(out + "/poll.txt").read())
+if poll:
+    ref["BM_FullPoll"] = float(poll.group(1))
+unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+ours = {}
+for b in json.load(open(out + "/bench.json"))["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        ours[b["run_name"]] = b["real_time"] * unit[b["time_unit"]]
+print("%-32s %14s %14s %10s" % ("benchmark", "reference ms", "bench_ocr ms", "ratio"))
+for name, ms in ours.items():
+    r = ref.get(name)
+    ratio = "%.1fx" % (r / ms) if r else "-"
+    print("%-32s %14s %14.3f %10s" % (name, "%.2f" % r if r else "-", ms, ratio))
+PY
