@@ -1,5 +1,6 @@
 #include "config/directory_guard.h"
 
+#include <cwchar>
 #include <cwctype>
 #include <string>
 

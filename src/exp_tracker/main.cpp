@@ -1,9 +1,5 @@
-#include <QApplication>
-
-#include "ui/exp_tracker.h"
+#include "exp_tracker/start_up.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    ExpTracker tracker;
-    return tracker.run();
+    return exp_tracker::main(argc, argv);
 }

@@ -1,8 +1,10 @@
-// Two real processes start together against the same lock, many times over: exactly one of them
-// may end up holding it.
+// Two real processes try the same lock at the same moment, 200 times over, against free, damaged
+// and stale locks (also ones left behind by a killed winner): exactly one of them may hold it.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include <fcntl.h>
@@ -17,91 +19,107 @@ extern char** environ;
 
 namespace {
 
-// A started lock_racer with a pipe to its standard input and one from its standard output.
-struct Racer {
-    pid_t pid = -1;
-    int to_child = -1;
-    int from_child = -1;
+// A running lock_racer with a pipe to its standard input and one from its standard output.
+class Racer {
+public:
+    explicit Racer(const std::string& folder) {
+        int in[2];
+        int out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        for (int fd : {in[0], in[1], out[0], out[1]}) {
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        std::string exe = LOCK_RACER_EXE;
+        char* argv[] = {exe.data(), const_cast<char*>(folder.c_str()), nullptr};
+        int result = posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        to_child_ = in[1];
+        from_child_ = out[0];
+        if (result != 0) {
+            throw std::runtime_error("cannot start lock_racer");
+        }
+    }
+    ~Racer() {
+        ::close(to_child_);
+        ::close(from_child_);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    Racer(const Racer&) = delete;
+    Racer& operator=(const Racer&) = delete;
+
+    pid_t pid() const { return pid_; }
+    void send(char command) const {
+        if (::write(to_child_, &command, 1) != 1) {
+            throw std::runtime_error("lock_racer is gone");
+        }
+    }
+    char answer() const {
+        char c = '?';
+        return ::read(from_child_, &c, 1) == 1 ? c : '?';
+    }
+    // Ends it at once, without a release, as a crash would.
+    void kill() const { ::kill(pid_, SIGKILL); }
+
+private:
+    pid_t pid_ = -1;
+    int to_child_ = -1;
+    int from_child_ = -1;
 };
 
-void make_pipe(int fds[2]) {
-    ASSERT_EQ(::pipe(fds), 0);
-    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
-}
-
-void start_racer(const std::string& folder, Racer& racer) {
-    int in[2];
-    int out[2];
-    make_pipe(in);
-    make_pipe(out);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::string exe = LOCK_RACER_EXE;
-    char* argv[] = {exe.data(), const_cast<char*>(folder.c_str()), nullptr};
-    int result = posix_spawn(&racer.pid, exe.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    racer.to_child = in[1];
-    racer.from_child = out[0];
-    ASSERT_EQ(result, 0);
-}
-
-char answer_of(const Racer& racer) {
-    char c = '?';
-    return ::read(racer.from_child, &c, 1) == 1 ? c : '?';
-}
-
-void finish(Racer& racer) {
-    ::close(racer.to_child);
-    ::close(racer.from_child);
-    int status = 0;
-    ::waitpid(racer.pid, &status, 0);
+// The id of a process that has ended.
+std::string ended_pid(const std::string& folder) {
+    pid_t pid = 0;
+    {
+        Racer short_lived(folder);
+        pid = short_lived.pid();
+    }
+    return std::to_string(pid);
 }
 
 TEST(LockRace, TwoStartsNeverBothHoldTheLock) {
     TempDir dir;
+    const std::string folder = dir.path().string();
     const auto lock = dir / "exp_tracker.lock";
-    const std::array<const char*, 3> written_stale = {"0", "", "garbage"};
+    const std::array<std::string, 5> stale = {"0", "", " garbage\n", "999999999", ended_pid(folder)};
+    std::array<std::unique_ptr<Racer>, 2> racers = {std::make_unique<Racer>(folder),
+                                                    std::make_unique<Racer>(folder)};
+    bool left_by_killed_winner = false;
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        // Every other round starts from the lock of a killed winner (a process that has ended);
-        // the others from a free lock or a damaged one.
-        if (round % 2 == 0) {
-            if (round % 8 == 0) {
+        if (!left_by_killed_winner) {
+            if (round % 6 == 5) {
                 std::filesystem::remove(lock);
             } else {
-                dir.write("exp_tracker.lock", written_stale[static_cast<std::size_t>(round / 2) % 3]);
+                dir.write("exp_tracker.lock", stale[static_cast<std::size_t>(round) % stale.size()]);
             }
         }
-        std::array<Racer, 2> racers;
         for (auto& racer : racers) {
-            start_racer(dir.path().string(), racer);
+            racer->send('a');
         }
-        for (auto& racer : racers) {
-            ASSERT_EQ(::write(racer.to_child, "g", 1), 1);
-        }
-        std::array<char, 2> answers = {answer_of(racers[0]), answer_of(racers[1])};
+        std::array<char, 2> answers = {racers[0]->answer(), racers[1]->answer()};
         int owners = (answers[0] == '1') + (answers[1] == '1');
-        EXPECT_EQ(owners, 1) << "answers " << answers[0] << answers[1];
-        if (owners == 1) {
-            const Racer& winner = answers[0] == '1' ? racers[0] : racers[1];
-            EXPECT_EQ(TempDir::read(lock), std::to_string(winner.pid));
-            if (round % 2 == 1) {
-                ::kill(winner.pid, SIGKILL); // leaves its lock behind, stale
-            }
-        }
-        for (auto& racer : racers) {
-            finish(racer);
-        }
-        if (round % 2 == 0) {
-            EXPECT_FALSE(std::filesystem::exists(lock)); // the winner released it
-        }
-        if (HasFailure()) {
-            return;
+        ASSERT_EQ(owners, 1) << "answers " << answers[0] << answers[1];
+        auto& winner = answers[0] == '1' ? racers[0] : racers[1];
+        ASSERT_EQ(TempDir::read(lock), std::to_string(winner->pid()));
+
+        left_by_killed_winner = round % 10 == 9;
+        if (left_by_killed_winner) {
+            winner->kill();
+            winner.reset(); // reaped: a zombie would still count as running
+            winner = std::make_unique<Racer>(folder);
+        } else {
+            winner->send('r');
+            ASSERT_EQ(winner->answer(), 'r');
+            ASSERT_FALSE(std::filesystem::exists(lock));
         }
     }
 }

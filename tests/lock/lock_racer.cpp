@@ -1,6 +1,6 @@
-// A stand-in for a starting instance, for the take-over race test: waits for a byte on standard input,
-// tries the single-instance lock in the folder given as argument, prints 1 (taken) or 0 (refused),
-// then holds it until standard input closes and releases it on the way out.
+// A stand-in for starting instances, for the take-over race test. Reads one-letter commands from
+// standard input: 'a' tries the single-instance lock in the folder given as argument and answers
+// 1 (taken) or 0 (refused); 'r' releases a lock it holds and answers r. Ends at end of input.
 #include <cstdio>
 #include <iostream>
 
@@ -13,14 +13,20 @@ int main(int argc, char** argv) {
         return 2;
     }
     config::set_directories(argv[1], argv[1]);
-    if (std::getchar() == EOF) {
-        return 2;
+    bool held = false;
+    for (int command = std::getchar(); command != EOF; command = std::getchar()) {
+        if (command == 'a') {
+            held = winapi::acquire_single_instance_lock();
+            std::cout << (held ? '1' : '0') << std::flush;
+        } else if (command == 'r') {
+            if (held) {
+                winapi::release_single_instance_lock();
+                held = false;
+            }
+            std::cout << 'r' << std::flush;
+        }
     }
-    bool taken = winapi::acquire_single_instance_lock();
-    std::cout << (taken ? "1" : "0") << std::endl;
-    while (std::getchar() != EOF) {
-    }
-    if (taken) {
+    if (held) {
         winapi::release_single_instance_lock();
     }
     return 0;

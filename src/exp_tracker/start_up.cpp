@@ -1,0 +1,83 @@
+#include "exp_tracker/start_up.h"
+
+#include <exception>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+#include <QApplication>
+
+#include "config/exp_table.h"
+#include "config/logging.h"
+#include "config/paths.h"
+#include "exp_tracker/already_running.h"
+#include "ui/exp_tracker.h"
+#include "winapi/process_setup.h"
+#include "winapi/single_instance_lock.h"
+
+namespace exp_tracker {
+namespace {
+
+constexpr const char* VERSION = EXPT_VERSION;
+
+QtMessageHandler previous_handler = nullptr;
+
+// Qt ends the process on a fatal message (for example when no display can be opened); the lock
+// must not outlive it.
+void release_lock_on_fatal(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg) {
+        winapi::release_single_instance_lock();
+    }
+    previous_handler(type, context, message);
+}
+
+// The failure report on standard error; it does not go to the log file.
+int report_failure(const std::string& description) {
+    std::cerr << "Velmorra EXP Tracker stopped on a failure: " << description << std::endl;
+    return 1;
+}
+
+// The window and its event loop, with the lock held; the lock is released on every way out.
+int run_window(int& argc, char** argv) {
+    previous_handler = qInstallMessageHandler(release_lock_on_fatal);
+    try {
+        QApplication app(argc, argv);
+        ExpTracker tracker;
+        tracker.run();
+    } catch (const std::exception& e) {
+        winapi::release_single_instance_lock();
+        return report_failure(logging::describe_failure(e));
+    } catch (...) {
+        winapi::release_single_instance_lock();
+        return report_failure("unknown failure");
+    }
+    winapi::release_single_instance_lock();
+    return 0;
+}
+
+} // namespace
+
+std::filesystem::path _LOG_FILE() {
+    return config::writable_path({config::LOG_FILE_NAME});
+}
+
+int main(int& argc, char** argv) {
+    try {
+        logging::setup_log(_LOG_FILE());
+    } catch (const std::exception& e) {
+        std::cerr << "Cannot open the log file " << _LOG_FILE().string() << ": " << e.what() << std::endl;
+        return 1;
+    }
+    logging::log().info("\u2500\u2500 Velmorra EXP Tracker v{} starting \u2500\u2500", VERSION);
+    exp_table::EXP_TABLE(); // loaded once, so its error line follows the banner
+
+    winapi::init_process();
+    if (!winapi::acquire_single_instance_lock()) {
+        logging::log().warn("Another Velmorra EXP Tracker instance appears to be running.");
+        _show_already_running(argc, argv);
+        return 0; // the lock belongs to the running instance
+    }
+    return run_window(argc, argv);
+}
+
+} // namespace exp_tracker

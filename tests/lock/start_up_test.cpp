@@ -1,0 +1,111 @@
+// The real exp_tracker executable, copied into a fresh folder (its writable directory), started
+// against a lock, a missing EXP table and an unwritable log.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "child_process.h"
+#include "temp_dir.h"
+
+namespace {
+
+const char* const BANNER =
+    "[INFO] \xe2\x94\x80\xe2\x94\x80 Velmorra EXP Tracker v0.1.41 starting \xe2\x94\x80\xe2\x94\x80";
+const char* const REFUSED = "[WARNING] Another Velmorra EXP Tracker instance appears to be running.";
+
+// Without any display Qt cannot start; the program must still end as its rules say.
+const std::map<std::string, std::optional<std::string>> NO_DISPLAY = {
+    {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}};
+
+class StartUp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::copy_file(EXP_TRACKER_EXE, exe());
+        std::filesystem::permissions(exe(), std::filesystem::perms::owner_exec,
+                                     std::filesystem::perm_options::add);
+    }
+
+    std::filesystem::path exe() const { return dir / "exp_tracker"; }
+    std::filesystem::path lock() const { return dir / "exp_tracker.lock"; }
+
+    // The log's lines without their time stamps.
+    std::vector<std::string> log_messages() const {
+        std::vector<std::string> out;
+        std::istringstream in(TempDir::read(dir / "exp_tracker.log"));
+        for (std::string line; std::getline(in, line);) {
+            auto pos = line.find(" [");
+            out.push_back(pos == std::string::npos ? line : line.substr(pos + 1));
+        }
+        return out;
+    }
+
+    TempDir dir;
+};
+
+TEST_F(StartUp, RefusedStartLogsAfterTheBannerAndEndsWithZero) {
+    dir.write("exp_tracker.log", "2026-01-01 00:00:00,000 [INFO] an earlier run\n");
+    const std::string owner = std::to_string(::getpid()); // a running process
+    dir.write("exp_tracker.lock", owner);
+    // Started from another working directory: every file is found beside the executable.
+    ChildProcess run(exe().string(), {}, NO_DISPLAY);
+    EXPECT_EQ(run.wait(), 0) << run.stderr_text();
+
+    auto messages = log_messages();
+    ASSERT_EQ(messages.size(), 4u) << run.stderr_text();
+    EXPECT_EQ(messages[0], "[INFO] an earlier run");
+    EXPECT_EQ(messages[1], BANNER);
+    // No EXP table was shipped into the folder: its error stands right after the banner.
+    EXPECT_TRUE(messages[2].starts_with("[ERROR] Could not load EXP table from " +
+                                        (dir / "exp_table.json").string() + ": "))
+        << messages[2];
+    EXPECT_EQ(messages[3], REFUSED);
+    EXPECT_EQ(TempDir::read(lock()), owner);
+    EXPECT_NE(run.stderr_text().find(REFUSED), std::string::npos);
+}
+
+TEST_F(StartUp, FailureAfterTakingTheLockReleasesIt) {
+    std::filesystem::copy_file(EXPT_SOURCE_DATA_DIR "/exp_table.json", dir / "exp_table.json");
+    ChildProcess run(exe().string(), {}, NO_DISPLAY);
+    EXPECT_NE(run.wait(), 0);
+    EXPECT_FALSE(std::filesystem::exists(lock()));
+    auto messages = log_messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0], BANNER);
+    EXPECT_FALSE(run.stderr_text().empty());
+}
+
+TEST_F(StartUp, LogThatCannotBeOpenedEndsTheStartBeforeAnything) {
+    dir.write("exp_tracker.log/keep", "x"); // a folder where the log file should be
+    ChildProcess run(exe().string(), {}, NO_DISPLAY);
+    EXPECT_NE(run.wait(), 0);
+    EXPECT_NE(run.stderr_text().find("Cannot open the log file"), std::string::npos) << run.stderr_text();
+    EXPECT_EQ(run.stderr_text().find("starting"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(lock()));
+}
+
+// On a real display the refusal shows the "Already Running" box; dismissing it ends with 0.
+TEST_F(StartUp, RefusedStartShowsTheBoxUntilDismissed) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        GTEST_SKIP() << "needs an X display";
+    }
+    const std::string owner = std::to_string(::getpid());
+    dir.write("exp_tracker.lock", owner);
+    ChildProcess run(exe().string(), {});
+    ChildProcess find("/usr/bin/xdotool",
+                      {"search", "--sync", "--onlyvisible", "--pid", std::to_string(run.pid()), "--name",
+                       "^Already Running$", "windowfocus", "--sync"});
+    EXPECT_EQ(find.wait(), 0) << find.stderr_text();
+    ChildProcess press("/usr/bin/xdotool", {"key", "Return"});
+    EXPECT_EQ(press.wait(), 0) << press.stderr_text();
+    EXPECT_EQ(run.wait(), 0) << run.stderr_text();
+    EXPECT_EQ(TempDir::read(lock()), owner);
+    EXPECT_EQ(log_messages().back(), REFUSED);
+}
+
+} // namespace
