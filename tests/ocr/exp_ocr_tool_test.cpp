@@ -1,0 +1,84 @@
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ocr/png_io.h"
+#include "ocr_test_support.h"
+#include "synthetic_hud.h"
+
+namespace {
+
+class ExpOcrTool : public OcrTest {
+protected:
+    // Runs exp_ocr with `args`; gives the exit status, standard output and standard error.
+    int run(const std::string& args) {
+        const auto out = writable_.path() / "stdout.txt";
+        const auto err = writable_.path() / "stderr.txt";
+        const std::string command = std::string("\"") + EXP_OCR_PATH + "\" " + args + " >\"" + out.string() +
+                                    "\" 2>\"" + err.string() + "\"";
+        const int status = std::system(command.c_str());
+        out_ = TempDir::read(out);
+        err_ = TempDir::read(err);
+        // POSIX gives a wait status (exit code in the second byte), Windows the exit code itself.
+        return status > 255 ? (status >> 8) & 0xFF : status;
+    }
+    std::string path(const char* name) const { return (writable_.path() / name).string(); }
+    std::string out_;
+    std::string err_;
+};
+
+} // namespace
+
+TEST_F(ExpOcrTool, ReadsSavedCaptures) {
+    write_templates(writable_.path() / "tpl", "0123456789[", "0123456789");
+    ocr::write_png_rgb(synthetic_hud::exp_capture("4321[12.5%]", 0.9), path("exp.png"));
+    ocr::write_png_rgb(synthetic_hud::level_capture("57"), path("level.png"));
+    const std::string templates = " --templates \"" + path("tpl") + "\"";
+    std::filesystem::remove_all(writable_.path() / "debug_images"); // written while making the templates
+
+    ASSERT_EQ(run("read-exp \"" + path("exp.png") + "\"" + templates), 0) << err_;
+    EXPECT_EQ(out_, "{\"value\": 4321, \"raw\": \"4321\"}\n");
+    ASSERT_EQ(run("read-exp \"" + path("exp.png") + "\"" + templates + " --reference 50000000"), 0) << err_;
+    EXPECT_EQ(out_, "{\"value\": null, \"raw\": \"4321\"}\n");
+    ASSERT_EQ(run("read-level \"" + path("level.png") + "\"" + templates), 0) << err_;
+    EXPECT_EQ(out_, "{\"value\": 57, \"raw\": \"57\"}\n");
+    // No debug images unless asked for.
+    EXPECT_FALSE(std::filesystem::exists(writable_.path() / "debug_images"));
+    ASSERT_EQ(
+        run("read-level \"" + path("level.png") + "\"" + templates + " --debug-dir \"" + path("dbg") + "\""),
+        0);
+    EXPECT_TRUE(std::filesystem::exists(writable_.path() / "dbg" / "level_preprocessed.png"));
+}
+
+TEST_F(ExpOcrTool, PreparesAndSegments) {
+    ocr::write_png_rgb(synthetic_hud::level_capture("57"), path("level.png"));
+    ASSERT_EQ(run("prepare level \"" + path("level.png") + "\" \"" + path("prep.png") + "\""), 0) << err_;
+    const ocr::GrayImage prepared = ocr::read_png_gray(path("prep.png"));
+    EXPECT_EQ(prepared.width, 86 * 40 + 80);
+    ASSERT_EQ(run("segment \"" + path("prep.png") + "\" \"" + path("segs") + "\" --min-width 3"), 0) << err_;
+    EXPECT_TRUE(std::filesystem::exists(writable_.path() / "segs" / "000.png"));
+    EXPECT_TRUE(std::filesystem::exists(writable_.path() / "segs" / "001.png"));
+    EXPECT_EQ(ocr::read_png_gray(writable_.path() / "segs" / "000.png").height, 100);
+}
+
+TEST_F(ExpOcrTool, ErrorsAreOneLineAndStatusTwo) {
+    std::ofstream(path("text.png")) << "not a picture";
+    const std::vector<std::string> cases = {"",
+                                            "frobnicate",
+                                            "read-exp \"" + path("none.png") + "\"",
+                                            "read-exp \"" + path("text.png") + "\"",
+                                            "prepare exp",
+                                            "prepare sideways a.png b.png",
+                                            "segment a.png out --min-width x",
+                                            "read-level a.png --bogus 1"};
+    for (const std::string& args : cases) {
+        EXPECT_EQ(run(args), 2) << args;
+        EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << args << ": " << err_;
+        EXPECT_TRUE(out_.empty()) << args;
+    }
+}
