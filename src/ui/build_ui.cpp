@@ -168,9 +168,8 @@ QWidget* ExpTracker::_build_region_buttons() {
         row, "SET MAP", [this] { _set_map_region(); }, ui::BTN_BG, ui::MUTED);
     line->addWidget(_btn_setup);
     line->addSpacing(5);
-    // WIRING: READ MAP -> engine._read_map_once().
     btn_read_map = ui::_btn(
-        row, "READ MAP", [] {}, ui::BTN_BG, ui::BLUE);
+        row, "READ MAP", [this] { engine->_read_map_once(); }, ui::BTN_BG, ui::BLUE);
     line->addWidget(btn_read_map);
     line->addSpacing(5);
     line->addStretch(1);
@@ -180,14 +179,13 @@ QWidget* ExpTracker::_build_region_buttons() {
 QWidget* ExpTracker::_build_control_buttons() {
     QHBoxLayout* line = nullptr;
     QWidget* row = make_row(this, line, 10, 2, 10, 8);
-    // WIRING: START, STOP and RESET -> engine._start(), _stop(), _reset().
     btn_start = ui::_btn(
-        row, "START", [] {}, ui::BTN_GREEN_BG, ui::GREEN);
+        row, "START", [this] { engine->_start(); }, ui::BTN_GREEN_BG, ui::GREEN);
     btn_stop = ui::_btn(
-        row, "STOP", [] {}, ui::BTN_RED_BG, ui::RED);
+        row, "STOP", [this] { engine->_stop(); }, ui::BTN_RED_BG, ui::RED);
     btn_stop->setEnabled(false);
     btn_reset = ui::_btn(
-        row, "RESET", [] {}, ui::BTN_BG, ui::BLUE);
+        row, "RESET", [this] { engine->_reset(); }, ui::BTN_BG, ui::BLUE);
     for (QPushButton* button : {btn_start, btn_stop, btn_reset}) {
         line->addWidget(button);
         line->addSpacing(5);

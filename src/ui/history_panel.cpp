@@ -1,9 +1,12 @@
 #include "ui/history_panel.h"
 
+#include <cmath>
+
 #include <QFontMetrics>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include "ui/theme.h"
 
@@ -16,24 +19,31 @@ constexpr int WIDTH_CHARS = 52;
 
 } // namespace
 
-HistoryPanel::HistoryPanel(QWidget* parent) : QPlainTextEdit(parent) {
+HistoryPanel::HistoryPanel(QWidget* parent) : QTextEdit(parent) {
     setReadOnly(true);
     setFont(FONT_TINY());
     setFrameShape(QFrame::NoFrame);
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setAcceptRichText(false);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setStyleSheet(QString("QPlainTextEdit { %1 border: none; }").arg(colors_css(LOG_FG, LOG_BG)));
+    setStyleSheet(QString("QTextEdit { %1 border: none; }").arg(colors_css(LOG_FG, LOG_BG)));
     QPalette pal = palette();
     pal.setColor(QPalette::Base, LOG_BG);
     pal.setColor(QPalette::Text, LOG_FG);
     setPalette(pal);
     setTextInteractionFlags(Qt::NoTextInteraction); // a history, not an editor: no selection while dragging
 
+    // Six whole lines as the document lays them out, so the newest line is never cut off.
+    QTextDocument sample;
+    sample.setDefaultFont(font());
+    sample.setDocumentMargin(document()->documentMargin());
+    sample.setPlainText(QString("0\n").repeated(VISIBLE_LINES - 1) + "0");
+    const int height = static_cast<int>(std::ceil(sample.size().height()));
     const QFontMetrics metrics(font());
     const int margins = 2 * (static_cast<int>(document()->documentMargin()) + frameWidth());
-    setFixedHeight(metrics.lineSpacing() * VISIBLE_LINES + margins);
+    setFixedHeight(height + 2 * frameWidth());
     setMinimumWidth(metrics.horizontalAdvance(QLatin1Char('0')) * WIDTH_CHARS + margins);
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTime>
 
 namespace ui {
 
 // The read-only history panel: one "[HH:MM:SS] message" line per entry, the important ones in
 // the highlight colour, always scrolled to the newest line. It keeps every line.
-class HistoryPanel : public QPlainTextEdit {
+class HistoryPanel : public QTextEdit {
     Q_OBJECT
 public:
     explicit HistoryPanel(QWidget* parent = nullptr);

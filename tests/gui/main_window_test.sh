@@ -110,6 +110,31 @@ sleep 0.3
 read -r x2 y2 _ _ < <(geometry "$wid")
 check_eq "$x2,$y2" "$((x + 60)),$((y + 30))" "window after the drag"
 
+# --- A button pressed, dragged and released over itself still does its work ---
+# RESET (third button of the control row) writes a history line, which changes what the panel shows.
+log_bg_pixels() { # x y w h of the panel: how many of its pixels show the bare background
+    convert "$work/shot.png" -crop "$3x$4+$1+$2" +repage -format %c histogram:info: |
+        awk 'tolower($0) ~ /#dfc58c/ {gsub(":", "", $1); print $1}'
+}
+read -r x y w h < <(geometry "$wid")
+reset_x=$((x + 123))
+reset_y=$((y + h - 125))
+shot
+check_eq "$(pixel "$reset_x" "$reset_y")" "#d9b978" "RESET button found"
+before=$(log_bg_pixels $((x + 12)) $((y + h - 90)) $((w - 24)) 80)
+xdotool mousemove "$reset_x" "$reset_y" mousedown 1
+for step in 1 2 3 4; do
+    xdotool mousemove $((reset_x + 5 * step)) $((reset_y + 3 * step))
+    sleep 0.05
+done
+xdotool mouseup 1
+sleep 0.5
+read -r x2 y2 _ _ < <(geometry "$wid")
+check_eq "$x2,$y2" "$((x + 20)),$((y + 12))" "window after dragging RESET"
+shot
+after=$(log_bg_pixels $((x2 + 12)) $((y2 + h - 90)) $((w - 24)) 80)
+(( after != before )) || fail "RESET did not write its history line ($before -> $after)"
+
 # --- Closing through the window frame stores the position and saves ---
 openbox --sm-disable > /dev/null 2>&1 &
 pids+=($!)

@@ -134,6 +134,12 @@ private slots:
         panel.append_line("newest", false, QTime(1, 2, 3));
         QCOMPARE(bar->value(), bar->maximum());
         QVERIFY(panel.cursorRect().bottom() <= panel.viewport()->height());
+        // Wrapped lines too: the newest line is shown whole at the bottom.
+        panel.append_line(QString("long ").repeated(40), false, QTime(1, 2, 3));
+        panel.append_line("last", false, QTime(1, 2, 3));
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(panel.cursorRect().bottom() <= panel.viewport()->height());
+        QVERIFY(panel.cursorRect().top() >= 0);
     }
 
     void drawn_icon_pixels() {

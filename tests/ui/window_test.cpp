@@ -51,6 +51,7 @@ class WindowTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TempDir> dir;
+    QString last_box_title;
 
     void write_config(const std::string& json) {
         std::ofstream(dir->path() / "exp_tracker_config.json", std::ios::binary) << json;
@@ -245,6 +246,7 @@ private slots:
         std::filesystem::remove(csv);
         QString text = run_with_box(QMessageBox::Ok, [&] { window->_clear_history(); });
         QCOMPARE(text, QString("No session history to clear."));
+        QCOMPARE(last_box_title, QString("Clear History"));
 
         std::ofstream(csv, std::ios::binary) << std::string(512, 'x');
         text = run_with_box(QMessageBox::No, [&] { window->_clear_history(); });
@@ -303,6 +305,17 @@ private slots:
         QVERIFY(window->_btn_gear->styleSheet().startsWith("QPushButton { color: " + ui::MUTED.name()));
     }
 
+    void buttons_reach_the_engine() {
+        write_config(R"({"theme": "dark"})");
+        auto window = start();
+        QTest::mouseClick(window->btn_reset, Qt::LeftButton);
+        QCOMPARE(messages(*window).last(), QString("Session reset."));
+        QString text =
+            run_with_box(QMessageBox::Ok, [&] { QTest::mouseClick(window->btn_start, Qt::LeftButton); });
+        QCOMPARE(text, QString("Please set an EXP capture region first."));
+        QVERIFY(!window->btn_stop->isEnabled());
+    }
+
     void closing_stores_the_position() {
         write_config(R"({"theme": "dark", "window_x": 300, "window_y": 200})");
         auto window = start();
@@ -330,7 +343,7 @@ private:
             }
             timer.stop();
             text = box->text();
-            QCOMPARE(box->windowTitle(), QString("Clear History"));
+            last_box_title = box->windowTitle();
             box->button(answer)->click();
         });
         timer.start(20);
