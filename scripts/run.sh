@@ -4,6 +4,6 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 bash scripts/install_deps.sh
-cmake --preset release -DEXPT_BUILD_TESTS=OFF -DEXPT_BUILD_BENCH=OFF >/dev/null
+cmake --preset release >/dev/null
 cmake --build --preset release --target exp_tracker
 exec build/release/bin/exp_tracker "$@"

@@ -11,6 +11,7 @@
 #include "config/logging.h"
 #include "config/paths.h"
 #include "exp_tracker/already_running.h"
+#include "exp_tracker/termination.h"
 #include "ui/exp_tracker.h"
 #include "winapi/process_setup.h"
 #include "winapi/single_instance_lock.h"
@@ -43,6 +44,7 @@ int run_window(int& argc, char** argv) {
     try {
         QApplication app(argc, argv);
         ExpTracker tracker;
+        install_termination_handlers(tracker);
         tracker.run();
     } catch (const std::exception& e) {
         winapi::release_single_instance_lock();

@@ -2,6 +2,7 @@
 // against a lock, a missing EXP table and an unwritable log.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -106,6 +107,32 @@ TEST_F(StartUp, RefusedStartShowsTheBoxUntilDismissed) {
     EXPECT_EQ(run.wait(), 0) << run.stderr_text();
     EXPECT_EQ(TempDir::read(lock()), owner);
     EXPECT_EQ(log_messages().back(), REFUSED);
+}
+
+} // namespace
+
+namespace {
+
+// SIGTERM closes the program the way the window's close button does: the position and the
+// configuration are saved, the lock is released, and the status is 0.
+TEST_F(StartUp, TerminationSignalClosesLikeTheCloseButton) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        GTEST_SKIP() << "needs an X display";
+    }
+    std::filesystem::copy_file(EXPT_SOURCE_DATA_DIR "/exp_table.json", dir / "exp_table.json");
+    dir.write("exp_tracker_config.json", R"({"window_x": 310, "window_y": 220})");
+    ChildProcess run(exe().string(), {});
+    ChildProcess find("/usr/bin/xdotool", {"search", "--sync", "--onlyvisible", "--pid",
+                                           std::to_string(run.pid()), "--name", "^Velmorra EXP Tracker$"});
+    ASSERT_EQ(find.wait(), 0) << find.stderr_text();
+    EXPECT_TRUE(std::filesystem::exists(lock()));
+    ::kill(run.pid(), SIGTERM);
+    EXPECT_EQ(run.wait(), 0) << run.stderr_text();
+    EXPECT_FALSE(std::filesystem::exists(lock()));
+    auto saved = TempDir::read(dir / "exp_tracker_config.json");
+    EXPECT_NE(saved.find("\"window_x\": 310,"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"theme\": \"amber\""), std::string::npos) << saved;
+    EXPECT_NE(log_messages().back().find("Termination requested; closing."), std::string::npos);
 }
 
 } // namespace
