@@ -61,6 +61,7 @@ public:
     void _clear_history();
     void _check_tesseract();
     void _open_log();
+    void _open_session_report();
     void _rebuild_templates();
     void _set_exp_region();
     void _set_map_region();

@@ -20,6 +20,7 @@ void ExpTracker::_open_settings() {
          MenuItem::plain("Set EXP Region", [this] { _set_exp_region(); }),
          MenuItem::plain("Set LVL Region", [this] { _set_level_region(); })}));
     items.push_back(MenuItem::plain("Open Log", [this] { _open_log(); }));
+    items.push_back(MenuItem::plain("Session Report", [this] { _open_session_report(); }));
     items.push_back(MenuItem::separator());
     items.push_back(MenuItem::plain("Clear History...", [this] { _clear_history(); }));
     ui::_dropdown_menu(this, _btn_gear, items);

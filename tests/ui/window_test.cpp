@@ -173,8 +173,8 @@ private slots:
             for (QAction* action : menu->actions()) {
                 texts << (action->isSeparator() ? "-" : action->text());
             }
-            QCOMPARE(texts, QStringList({"Config", "Rebuild Templates", "Reset Regions", "Open Log", "-",
-                                         "Clear History..."}));
+            QCOMPARE(texts, QStringList({"Config", "Rebuild Templates", "Reset Regions", "Open Log",
+                                         "Session Report", "-", "Clear History..."}));
             QCOMPARE(menu->pos(), window->_btn_gear->mapToGlobal(QPoint(0, window->_btn_gear->height())));
             // The entry is drawn in its own colour only while templates are missing.
             const QImage drawn = menu->grab().toImage();
@@ -273,6 +273,28 @@ private slots:
         window->_open_log();
         QCOMPARE(messages(*window).last(),
                  QString::fromUtf8("No log file yet \u2014 complete a map session first."));
+    }
+
+    void session_report_is_written_beside_the_program_and_opened() {
+        write_config(R"({"theme": "dark"})");
+        const auto marker = dir->path() / "opened.txt";
+        const auto opener = dir->write("xdg-open", "#!/bin/sh\necho \"$1\" > \"" + marker.string() + "\"\n");
+        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+        auto window = start();
+        std::filesystem::remove(tracker::SESSIONS_CSV());
+        window->_open_session_report();
+        QCOMPARE(messages(*window).last(),
+                 QString::fromUtf8("No log file yet \u2014 complete a map session first."));
+        QVERIFY(!std::filesystem::exists(dir->path() / "exp_report.html"));
+
+        dir->write("exp_sessions.csv",
+                   "date,start_time,end_time,duration_min,map,level,exp_gained,exp_per_hour\r\n"
+                   "2026-12-01,10:00:00,10:30:00,30.0,\"Ashen Quarry II\",57,600000,1200000\r\n");
+        window->_open_session_report();
+        const auto page = dir->path() / "exp_report.html";
+        QTRY_VERIFY(std::filesystem::exists(marker) && !TempDir::read(marker).empty());
+        QCOMPARE(TempDir::read(marker), page.string() + "\n");
+        QVERIFY(TempDir::read(page).find("Ashen Quarry II") != std::string::npos);
     }
 
     void missing_templates_notice_and_gear_flash() {
