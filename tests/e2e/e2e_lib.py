@@ -1,0 +1,221 @@
+"""The pieces the end-to-end run is built from: the X display, the two programs, the pointer and
+the keyboard, and reading the history panel off the screen."""
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import threading
+import time
+from pathlib import Path
+
+from fail import Fail
+from history_reader import HistoryReader
+
+TRACKER_TITLE = "Velmorra EXP Tracker"
+HUD_TITLE = "Velmorra"
+SCREEN = "1920x1080x24"
+# The simulator's start: level 120 digits also cover 121 after the level-up, and this EXP with its
+# percentage ("10235678[52.49%]") shows every digit once the bar is drawn.
+HUD_LEVEL = 120
+HUD_EXP = 10235678
+# Where the tracker window goes: right of the simulator's 1366 px wide client area.
+TRACKER_X, TRACKER_Y = 1400, 40
+
+
+def wait_until(what, condition, timeout, step=0.2):
+    """Polls `condition` until it returns something true; fails with `what` after `timeout` s."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise Fail(f"timed out after {timeout}s waiting for {what}")
+        time.sleep(step)
+
+
+class Harness:
+    def __init__(self, work, args):
+        self.work = work
+        self.app = work / "app"
+        self.args = args
+        self.env = dict(os.environ)
+        self.procs = {}
+        self.hud_layout = None
+        self.hud_origin = None
+        self.tracker_wid = None
+        self.history = None
+        self.regions_set = []  # (configuration key, simulator rectangle) of each region dragged
+        self.started = time.monotonic()
+
+    # --- processes ---
+
+    def start_display(self):
+        read_end, write_end = os.pipe()
+        self.procs["xvfb"] = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-noreset", "-screen", "0", SCREEN, "-nolisten", "tcp"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as f:
+            number = f.readline().strip()
+        if not number:
+            raise Fail("Xvfb gave no display number")
+        runtime = self.work / "runtime"
+        runtime.mkdir(mode=0o700)
+        self.env.update(DISPLAY=f":{number}", XDG_RUNTIME_DIR=str(runtime))
+        self.env.pop("WAYLAND_DISPLAY", None)
+        # The program's folder: a copy of it with its data, as a player unpacks it.
+        self.app.mkdir()
+        for name in (self.args.exp_tracker, self.args.hud_sim):
+            shutil.copy(name, self.app)
+        for name in ("exp_table.json", "map_names.json"):
+            shutil.copy(Path(self.args.data_dir) / name, self.app)
+
+    def start_hud(self, exp_rate, level=HUD_LEVEL, exp=HUD_EXP, map_name=None):
+        cmd = [str(self.app / Path(self.args.hud_sim).name), "--exp-rate", str(exp_rate),
+               "--level", str(level), "--exp", str(exp), "--state-file", str(self.state_file)]
+        if map_name:
+            cmd += ["--map", map_name]
+        proc = subprocess.Popen(cmd, cwd=self.work, env=self.env, stdout=subprocess.PIPE,
+                                stderr=open(self.work / "hud_sim.err", "a"), text=True)
+        self.procs["hud"] = proc
+        line = {}
+        reader = threading.Thread(target=lambda: line.setdefault("text", proc.stdout.readline()), daemon=True)
+        reader.start()
+        reader.join(30)
+        m = re.match(r"layout exp=(\S+) level=(\S+) map=(\S+)", line.get("text", ""))
+        if not m:
+            raise Fail(f"hud_sim printed no layout line: {line.get('text')!r}")
+        self.hud_layout = {k: tuple(int(v) for v in m.group(i).split(","))
+                           for i, k in ((1, "exp"), (2, "level"), (3, "map"))}
+        wid = self.find_window(HUD_TITLE)
+        self.hud_wid = wid
+        self.hud_origin = self.geometry(wid)[:2]
+
+    def stop_hud(self):
+        proc = self.procs.pop("hud")
+        proc.terminate()
+        proc.wait(10)
+        wait_until("the simulator's window to go", lambda: not self.visible_windows(HUD_TITLE), 10)
+
+    @property
+    def state_file(self):
+        return self.work / "hud_state.json"
+
+    def hud_state(self):
+        return json.loads(self.state_file.read_text())
+
+    def start_tracker(self):
+        config = {"window_x": TRACKER_X, "window_y": TRACKER_Y, "character_level": HUD_LEVEL, "min_session_sec": 3}
+        self.config_path.write_text(json.dumps(config))
+        exe = self.app / Path(self.args.exp_tracker).name
+        self.tracker_out = self.app / "stdout.txt"
+        self.procs["tracker"] = subprocess.Popen(
+            [str(exe)], cwd=self.app, env=self.env, stdout=open(self.tracker_out, "w"),
+            stderr=open(self.app / "stderr.txt", "w"))
+        self.tracker_wid = self.find_window(TRACKER_TITLE)
+        x, y, w, h = self.geometry(self.tracker_wid)
+        if (x, y) != (TRACKER_X, TRACKER_Y):
+            raise Fail(f"tracker window at {x},{y}, not at the configured {TRACKER_X},{TRACKER_Y}")
+        self.history = HistoryReader(self)
+
+    def close_tracker(self):
+        """Ends the program the way a session manager or a Ctrl+C does."""
+        proc = self.procs.pop("tracker")
+        proc.send_signal(signal.SIGTERM)
+        try:
+            self.tracker_status = proc.wait(20)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            raise Fail("the program did not end within 20 s of SIGTERM")
+
+    def stop_all(self):
+        for name in ("tracker", "hud", "xvfb"):
+            proc = self.procs.pop(name, None)
+            if proc is not None and proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+
+    @property
+    def config_path(self):
+        return self.app / "exp_tracker_config.json"
+
+    def config(self):
+        return json.loads(self.config_path.read_text())
+
+    def tracker_stdout(self):
+        return self.tracker_out.read_text(encoding="utf-8", errors="replace")
+
+    def dump_for_failure(self):
+        if self.history is not None:
+            print("history panel as read:\n  " + "\n  ".join(self.history.transcript), flush=True)
+        for name in ("stdout.txt", "stderr.txt", "exp_tracker_config.json", "exp_sessions.csv"):
+            path = self.app / name
+            if path.exists():
+                print(f"--- {name}\n{path.read_text(encoding='utf-8', errors='replace')[-3000:]}", flush=True)
+
+    # --- X ---
+
+    def x(self, *args, check=True):
+        result = subprocess.run(["xdotool", *map(str, args)], env=self.env, capture_output=True, text=True)
+        if check and result.returncode != 0:
+            raise Fail(f"xdotool {' '.join(map(str, args))}: {result.stderr.strip()}")
+        return result.stdout
+
+    def visible_windows(self, title):
+        out = self.x("search", "--onlyvisible", "--name", f"^{re.escape(title)}$", check=False)
+        return [int(w) for w in out.split()]
+
+    def find_window(self, title, timeout=30):
+        return wait_until(f"the window '{title}'", lambda: (self.visible_windows(title) or [None])[0], timeout)
+
+    def geometry(self, wid):
+        out = self.x("getwindowgeometry", "--shell", wid)
+        values = dict(line.split("=", 1) for line in out.split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def screenshot(self, path, crop=None):
+        cmd = ["import", "-window", "root"]
+        if crop:
+            x, y, w, h = crop
+            cmd += ["-crop", f"{w}x{h}+{x}+{y}", "+repage"]
+        subprocess.run(cmd + [str(path)], env=self.env, check=True)
+
+    def window_shot(self, path):
+        x, y, w, h = self.geometry(self.tracker_wid)
+        path.parent.mkdir(parents=True, exist_ok=True)
+        self.screenshot(path, (x, y, w, h))
+
+    def drag(self, x1, y1, x2, y2):
+        """A press, a movement in a few steps and a release, like a hand on the mouse."""
+        self.x("mousemove", x1, y1)
+        self.x("mousedown", 1)
+        for step in range(1, 5):
+            self.x("mousemove", x1 + (x2 - x1) * step // 4, y1 + (y2 - y1) * step // 4)
+            time.sleep(0.05)
+        self.x("mouseup", 1)
+
+    def click(self, x, y):
+        self.x("mousemove", x, y)
+        self.x("click", 1)
+
+    def keys(self, *names, window=None):
+        if window is None:
+            self.x("key", "--delay", 80, *names)
+        else:
+            self.x("key", "--window", window, "--delay", 80, *names)
+
+    def tracker_point(self, dx, dy):
+        """A point of the tracker window by its offset from the top-left (negative: from the far edges)."""
+        x, y, w, h = self.geometry(self.tracker_wid)
+        return (x + dx if dx >= 0 else x + w + dx), (y + dy if dy >= 0 else y + h + dy)
+
+    def hud_rect(self, name):
+        """A rectangle the simulator draws, in screen pixels: (left, top, width, height)."""
+        l, t, w, h = self.hud_layout[name]
+        return self.hud_origin[0] + l, self.hud_origin[1] + t, w, h

@@ -1,0 +1,276 @@
+"""What the player does, step by step, and what is checked after each step."""
+import csv
+import json
+import threading
+import time
+from pathlib import Path
+
+from e2e_lib import HUD_LEVEL, TRACKER_X, TRACKER_Y, wait_until
+from fail import Fail
+from history_reader import read_text, similar
+
+# Window offsets (negative: from the right or bottom edge) of the buttons in the default theme.
+GEAR = (-41, 15)
+SET_MAP = (43, -151)
+READ_MAP = (118, -151)
+START = (36, -125)
+STOP = (90, -125)
+# EXP per second while tracking: every value the simulator shows is then a multiple of it away
+# from the start, which makes misreads stand out.
+EXP_RATE = 12345
+KEY_NAMES = {"[": "bracketleft", "]": "bracketright", ".": "period", "%": "percent"}
+
+
+def region_json(rect):
+    return dict(zip(("left", "top", "width", "height"), rect))
+
+
+# --- 1. Regions ---
+
+def set_map_region(h):
+    h.history.expect(["Ready. Set regions, enter level, then press START."])
+    h.click(*h.tracker_point(*SET_MAP))
+    drag_region(h, "map", "map_region", "Drag to select the map name region...", "Map region")
+    h.regions_set.append(("map_region", "map"))
+
+
+def set_exp_level_regions(h):
+    # "Reset Regions" is the gear menu's third entry; in its cascade "Set EXP Region" and
+    # "Set LVL Region" follow "Auto-detect" and a separator.
+    open_gear_menu(h, 3, 1)
+    drag_region(h, "exp", "capture_region", "Drag to select the EXP number region...", "EXP region")
+    h.regions_set.append(("capture_region", "exp"))
+    open_gear_menu(h, 3, 2)
+    drag_region(h, "level", "level_region", "Drag to select the level region...", "Level region")
+    h.regions_set.append(("level_region", "level"))
+
+
+def open_gear_menu(h, entry_downs, cascade_downs=None):
+    """Clicks the gear and picks an entry with the keyboard: Down `entry_downs` times, or for a
+    cascade also Right and Down `cascade_downs` times in it, then Return."""
+    shown = more_windows(h, len(tracker_windows(h)), lambda: h.click(*h.tracker_point(*GEAR)))
+    h.keys(*["Down"] * entry_downs)
+    if cascade_downs is not None:
+        more_windows(h, shown, lambda: h.keys("Right"))
+        h.keys(*["Down"] * cascade_downs)
+    h.keys("Return")
+
+
+def more_windows(h, count, action):
+    """Does `action` and waits until the tracker shows more than `count` windows (a menu opened)."""
+    action()
+    return wait_until("a menu", lambda: (lambda n: n if n > count else 0)(len(tracker_windows(h))), 10)
+
+
+def tracker_windows(h):
+    return h.x("search", "--onlyvisible", "--pid", h.procs["tracker"].pid, check=False).split()
+
+
+def drag_region(h, hud_name, key, first_line, label):
+    overlay = h.find_window("Select region", timeout=15)
+    left, top, width, height = h.hud_rect(hud_name)
+    h.drag(left, top, left + width, top + height)
+    wait_until("the overlay to close", lambda: overlay not in h.visible_windows("Select region"), 10)
+    h.find_window("Velmorra EXP Tracker", timeout=10)
+    h.history.expect([first_line, f"{label} saved: ({left},{top}) {width}x{height}px"])
+    saved = h.config().get(key)
+    if saved != region_json((left, top, width, height)):
+        raise Fail(f"{key} in the configuration file is {saved}, dragged {(left, top, width, height)}")
+
+
+# --- 2. Templates ---
+
+def build_templates(h):
+    """Gear menu -> "Rebuild Templates": both phases, labelling each segment with its character."""
+    state = h.hud_state()
+    fill = state["exp"] / exp_needed(h, state["level"])
+    exp_text = "%d[%.2f%%]" % (state["exp"], fill * 100)
+    open_gear_menu(h, 2)
+    h.history.expect(["Opening template builder..."])
+    label_segments(h, "exp", "Step 1 of 2 \u2014 EXP templates", exp_text)
+    label_segments(h, "level", "Step 2 of 2 \u2014 Level templates", str(state["level"]))
+    wait_until("the builder's \"Done.\"", lambda: "Done." in h.tracker_stdout().splitlines(), 20)
+    # The EXP set loads the digits and "["; the level set the digits of the level shown.
+    h.history.expect([f"Templates reloaded (EXP: 11, Level: {len(set(str(state['level'])))})"], timeout=20)
+
+
+def exp_needed(h, level):
+    return json.loads((h.app / "exp_table.json").read_text())[str(level)]
+
+
+def label_segments(h, mode, phase, text):
+    title = f"Template Builder [{mode}] \u2014 identify each character and press its key"
+
+    def builder_or_error():
+        for box in ("Game Not Open", "Missing Image", "No Segments", "Unreadable Image"):
+            if h.visible_windows(box):
+                raise Fail(f"the template builder showed the error box \"{box}\" instead of the {mode} "
+                           "segments (stdout: " + h.tracker_stdout().strip().replace("\n", " | ") + ")")
+        return (h.visible_windows(title) or [None])[0]
+
+    window = wait_until(f"the {mode} builder window", builder_or_error, 30)
+    found = f"[{phase}] found {len(text)} segments."
+    if found not in h.tracker_stdout():
+        raise Fail(f"the builder cut '{text}' differently: {h.tracker_stdout().strip()!r}; "
+                   "see debug_images in " + str(h.app))
+    h.x("windowfocus", "--sync", window)
+    saved_before = h.tracker_stdout().count("Saved template for")
+    for i, char in enumerate(text, 1):
+        h.keys(KEY_NAMES.get(char, char))
+        wait_until(f"the template for '{char}'",
+                   lambda: h.tracker_stdout().count("Saved template for") >= saved_before + i, 10, 0.1)
+    wait_until(f"the {mode} builder window to close", lambda: not h.visible_windows(title), 10)
+    for char in set(text):
+        if f"Saved template for '{char}' -> " not in h.tracker_stdout():
+            raise Fail(f"no template saved for '{char}'")
+
+
+# --- 3. Tracking ---
+
+class Truth(threading.Thread):
+    """What the simulator shows, sampled from its state file, and the moments of the player's actions."""
+
+    def __init__(self, h):
+        super().__init__(daemon=True)
+        self.h = h
+        self.samples = []  # (time, exp, level, map)
+        self.running = True
+
+    def run(self):
+        while self.running:
+            try:
+                s = self.h.hud_state()
+                self.samples.append((time.time(), s["exp"], s["level"], s["map"]))
+            except (OSError, ValueError):
+                pass
+            time.sleep(0.1)
+
+    def exp_at(self, t, level):
+        """The EXP the simulator showed at time t, among its samples of that level."""
+        shown = [exp for when, exp, lv, _ in self.samples if when <= t and lv == level]
+        if not shown:
+            raise Fail(f"no simulator sample of level {level} before {time.ctime(t)}")
+        return shown[-1]
+
+
+def wait_polls(h, n):
+    """Lets the simulator tick n times (each tick is one second, like a poll)."""
+    start = h.hud_state()["exp"]
+    wait_until(f"{n} EXP ticks", lambda: h.hud_state()["exp"] >= start + n * EXP_RATE, n + 10)
+
+
+def track(h):
+    # The builder needed a still HUD; now the simulator runs on from the same EXP.
+    origin = h.hud_origin
+    h.stop_hud()
+    h.start_hud(exp_rate=EXP_RATE)
+    if h.hud_origin != origin:
+        raise Fail(f"the restarted simulator is at {h.hud_origin}, not at {origin}")
+    truth = Truth(h)
+    truth.start()
+    first_map = h.hud_state()["map"]
+
+    h.click(*h.tracker_point(*START))
+    h.history.expect(["Tracking started.", "Session started: Unknown"], timeout=20)
+    wait_polls(h, 4)
+
+    level_before = h.hud_state()["level"]
+    h.x("windowfocus", "--sync", h.hud_wid)
+    h.keys("l")
+    h.history.expect([f"Level-up! {level_before} -> {level_before + 1}", "LOGGED  Unknown  *",
+                      "Session started: Unknown"], timeout=20)
+    wait_polls(h, 3)
+
+    h.click(*h.tracker_point(*READ_MAP))
+    h.history.expect([f"Map identified: {first_map}"], timeout=40)
+    wait_polls(h, 3)
+
+    h.x("windowfocus", "--sync", h.hud_wid)
+    h.keys("m")
+    second_map = wait_until("the next map", lambda: (lambda m: m != first_map and m)(h.hud_state()["map"]), 10)
+    h.click(*h.tracker_point(*READ_MAP))
+    h.history.expect([f"LOGGED  {first_map}  *", f"Entered: {second_map}"], timeout=40)
+    wait_polls(h, 4)
+
+    if h.args.shot:
+        h.window_shot(Path(h.args.shot))
+    h.click(*h.tracker_point(*STOP))
+    h.history.expect([f"LOGGED  {second_map}  *", "Tracking stopped."], timeout=20)
+    truth.running = False
+    truth.maps = (first_map, second_map)
+    return truth
+
+
+# --- 4. What is left behind ---
+
+def check_after_close(h):
+    if h.tracker_status != 0:
+        raise Fail(f"exit status {h.tracker_status} after SIGTERM")
+    if (h.app / "exp_tracker.lock").exists():
+        raise Fail("the lock file is still there")
+    cfg = h.config()
+    if (cfg.get("window_x"), cfg.get("window_y")) != (TRACKER_X, TRACKER_Y):
+        raise Fail(f"stored window position {cfg.get('window_x')},{cfg.get('window_y')}")
+    for key, name in h.regions_set:
+        if cfg.get(key) != region_json(h.hud_rect(name)):
+            raise Fail(f"{key} after closing: {cfg.get(key)}")
+    if cfg.get("min_session_sec") != 3:
+        raise Fail(f"min_session_sec changed to {cfg.get('min_session_sec')}")
+    log = (h.app / "exp_tracker.log").read_text(encoding="utf-8")
+    for line in ("\u2500\u2500 Velmorra EXP Tracker v", "[INFO] Using tesseract at: "):
+        if line not in log:
+            raise Fail(f"log has no line with '{line}'")
+    bad = [line for line in log.splitlines() if "[ERROR]" in line or "[CRITICAL]" in line]
+    if bad:
+        raise Fail(f"log has failures: {bad}")
+
+
+def check_sessions(h, truth):
+    cfg = h.config()
+    if cfg.get("character_level") != HUD_LEVEL + 1:
+        raise Fail(f"character_level saved as {cfg.get('character_level')}, expected {HUD_LEVEL + 1}")
+    with open(h.app / "exp_sessions.csv", newline="", encoding="utf-8") as f:
+        rows = list(csv.DictReader(f))
+    first_map, second_map = truth.maps
+    expected = [("Unknown", HUD_LEVEL), (first_map, HUD_LEVEL + 1), (second_map, HUD_LEVEL + 1)]
+    if [(r["map"], int(r["level"])) for r in rows] != expected:
+        raise Fail(f"session rows {rows}")
+    for row in rows:
+        level = int(row["level"])
+        start = time.mktime(time.strptime(row["date"] + " " + row["start_time"], "%Y-%m-%d %H:%M:%S"))
+        end = time.mktime(time.strptime(row["date"] + " " + row["end_time"], "%Y-%m-%d %H:%M:%S"))
+        # The row's times are whole seconds: the first and last readings were taken within the
+        # second after each, and the simulator may tick once more between a reading and the poll.
+        low = truth.exp_at(end, level) - truth.exp_at(start + 1, level) - EXP_RATE
+        high = truth.exp_at(end + 1, level) - truth.exp_at(start, level) + EXP_RATE
+        gained = int(row["exp_gained"])
+        if gained % EXP_RATE != 0 or not low <= gained <= high:
+            raise Fail(f"session '{row['map']}' gained {gained}; the simulator showed {low}..{high} "
+                       f"(ticks of {EXP_RATE})")
+
+
+# --- Reading maps before any template exists ---
+
+MAP_LABEL = (10, 46, 372, 19)  # the map name under "MAP", window offsets
+
+
+def read_maps_untrained(h):
+    """READ MAP, next map, READ MAP before any EXP reading: no session opens and no map line is
+    logged, but the map label shows what Tesseract read each time."""
+    first_map = h.hud_state()["map"]
+    h.click(*h.tracker_point(*READ_MAP))
+    wait_until(f"the map label to show '{first_map}'", lambda: map_label_shows(h, first_map), 40, 0.5)
+    h.x("windowfocus", "--sync", h.hud_wid)
+    h.keys("m")
+    second_map = wait_until("the next map", lambda: (lambda m: m != first_map and m)(h.hud_state()["map"]), 10)
+    h.click(*h.tracker_point(*READ_MAP))
+    wait_until(f"the map label to show '{second_map}'", lambda: map_label_shows(h, second_map), 40, 0.5)
+    h.history.look()
+    for line in ("Session started", "LOGGED", "Map identified", "Entered:", "Map read"):
+        if h.history.seen(line):
+            raise Fail(f"unexpected history line with '{line}': {h.history.transcript}")
+
+
+def map_label_shows(h, name):
+    x, y, w, hh = MAP_LABEL
+    return similar(read_text(h, h.tracker_point(x, y) + (w, hh)), name, 0.9)

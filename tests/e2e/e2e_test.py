@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""The whole program as a player uses it: the tracker follows the HUD simulator on an X display of
+its own, driven with xdotool, and what it shows and writes is compared with what the simulator drew.
+
+Usage: e2e_test.py EXP_TRACKER HUD_SIM DATA_DIR [--through STAGE] [--shot FILE]
+
+STAGE is how far the run goes; each ends by closing the program with SIGTERM and checking what
+it left behind:
+  map_region  drag the map region (SET MAP)
+  map_reads   that, then READ MAP, next map, READ MAP while idle, with no EXP region yet
+  regions     drag the map, EXP and level regions (the last two from the gear menu)
+  templates   the regions, then the templates built with the builder from the live HUD
+  tracking    the whole flow (the default): START, EXP rising, a level-up, two map reads around a
+              map change, STOP, and the session rows compared with what the simulator showed
+--shot writes a picture of the main window beside the simulator: while tracking in the whole
+flow, else at the end of the stage.
+"""
+import argparse
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+from e2e_lib import Harness
+from fail import Fail
+from e2e_steps import (build_templates, check_after_close, check_sessions, read_maps_untrained, set_exp_level_regions,
+                       set_map_region, track)
+
+# What each stage does after the start, in order.
+STAGES = {
+    "map_region": [set_map_region],
+    "map_reads": [set_map_region, read_maps_untrained],
+    "regions": [set_map_region, set_exp_level_regions],
+    "templates": [set_map_region, set_exp_level_regions, build_templates],
+    "tracking": [set_map_region, set_exp_level_regions, build_templates, track],
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("exp_tracker")
+    parser.add_argument("hud_sim")
+    parser.add_argument("data_dir")
+    parser.add_argument("--through", choices=list(STAGES), default="tracking")
+    parser.add_argument("--shot")
+    args = parser.parse_args()
+
+    started = time.monotonic()
+    with tempfile.TemporaryDirectory(prefix="expt_e2e_") as work:
+        h = Harness(Path(work), args)
+        try:
+            h.start_display()
+            h.start_hud(exp_rate=0)
+            h.start_tracker()
+            truth = None
+            for step in STAGES[args.through]:
+                truth = step(h)
+            if args.shot and truth is None:
+                h.window_shot(Path(args.shot))
+            h.close_tracker()
+            check_after_close(h)
+            if truth is not None:
+                check_sessions(h, truth)
+        except Fail as e:
+            print(f"FAIL: {e}", file=sys.stderr)
+            h.dump_for_failure()
+            return 1
+        finally:
+            h.stop_all()
+    print(f"e2e: passed through '{args.through}' in {time.monotonic() - started:.0f}s")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
