@@ -128,7 +128,7 @@ def label_segments(h, mode, phase, text):
 # --- 3. Tracking ---
 
 class Truth(threading.Thread):
-    """What the simulator shows, sampled from its state file, and the moments of the player's actions."""
+    """What the simulator shows, sampled from its state file ten times a second."""
 
     def __init__(self, h):
         super().__init__(daemon=True)
