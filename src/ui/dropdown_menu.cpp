@@ -46,15 +46,19 @@ void ThemedMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* ac
     }
 }
 
-ThemedMenu* _build_menu(QWidget* owner, const std::vector<MenuItem>& items) {
-    auto* menu = new ThemedMenu(owner);
+namespace {
+
+// `parent` holds the menu; commands run on `owner`, the window, which outlives every menu (the
+// menus delete themselves when they close, and a command posted to one of them would be lost).
+ThemedMenu* build_menu_for(QWidget* parent, QWidget* owner, const std::vector<MenuItem>& items) {
+    auto* menu = new ThemedMenu(parent);
     for (const MenuItem& item : items) {
         switch (item.kind) {
         case MenuItem::Kind::separator:
             menu->addSeparator();
             break;
         case MenuItem::Kind::cascade: {
-            ThemedMenu* sub = _build_menu(menu, item.items);
+            ThemedMenu* sub = build_menu_for(menu, owner, item.items);
             sub->setTitle(item.label);
             menu->addMenu(sub);
             break;
@@ -78,6 +82,12 @@ ThemedMenu* _build_menu(QWidget* owner, const std::vector<MenuItem>& items) {
         }
     }
     return menu;
+}
+
+} // namespace
+
+ThemedMenu* _build_menu(QWidget* owner, const std::vector<MenuItem>& items) {
+    return build_menu_for(owner, owner, items);
 }
 
 ThemedMenu* _dropdown_menu(QWidget* owner, QWidget* button, const std::vector<MenuItem>& items) {

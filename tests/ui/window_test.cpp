@@ -195,6 +195,19 @@ private slots:
         }
     }
 
+    void cascade_entries_run_after_the_menu_is_gone() {
+        write_config(R"({"theme": "dark"})");
+        auto window = start();
+        window->_open_settings();
+        ui::ThemedMenu* menu = nullptr;
+        QTRY_VERIFY((menu = window->findChild<ui::ThemedMenu*>()) != nullptr && menu->isVisible());
+        menu->actions().at(2)->menu()->actions().at(0)->trigger(); // Reset Regions > Auto-detect
+        menu->close();
+        QTRY_COMPARE(
+            messages(*window).last(),
+            QString("Auto-detect: could not find 'Velmorra' or a Magpie window. Is the game running?"));
+    }
+
     void config_popups_share_the_interval_and_store_the_theme() {
         write_config(R"({"theme": "dark"})");
         auto window = start();
