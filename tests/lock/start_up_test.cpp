@@ -2,11 +2,13 @@
 // against a lock, a missing EXP table and an unwritable log.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -102,8 +104,17 @@ TEST_F(StartUp, RefusedStartShowsTheBoxUntilDismissed) {
                       {"search", "--sync", "--onlyvisible", "--pid", std::to_string(run.pid()), "--name",
                        "^Already Running$", "windowfocus", "--sync"});
     EXPECT_EQ(find.wait(), 0) << find.stderr_text();
-    ChildProcess press("/usr/bin/xdotool", {"key", "Return"});
-    EXPECT_EQ(press.wait(), 0) << press.stderr_text();
+    // The box may be mapped and focused a moment before it takes keys: press until it is gone.
+    bool gone = false;
+    for (int attempt = 0; attempt < 50 && !gone; ++attempt) {
+        ChildProcess press("/usr/bin/xdotool", {"key", "Return"});
+        press.wait();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ChildProcess still("/usr/bin/xdotool", {"search", "--onlyvisible", "--pid", std::to_string(run.pid()),
+                                                "--name", "^Already Running$"});
+        gone = still.wait() != 0;
+    }
+    EXPECT_TRUE(gone);
     EXPECT_EQ(run.wait(), 0) << run.stderr_text();
     EXPECT_EQ(TempDir::read(lock()), owner);
     EXPECT_EQ(log_messages().back(), REFUSED);
