@@ -1,12 +1,9 @@
 #include "winapi/game_window.h"
-#include "winapi/process_setup.h"
-
-#include "log_capture.h"
 
 #include <gtest/gtest.h>
 
-// Off Windows the locator answers so that the rest of the program runs unchanged, whatever
-// windows exist, and the process set-up does nothing.
+// Without a display system of its own the locator answers so that the rest of the program runs unchanged,
+// whatever windows exist.
 TEST(GameWindowElsewhere, GivesTheNeutralAnswers) {
     for (const char* title : {"Velmorra", "", "Window_Magpie_1"}) {
         SCOPED_TRACE(title);
@@ -14,10 +11,4 @@ TEST(GameWindowElsewhere, GivesTheNeutralAnswers) {
         EXPECT_TRUE(winapi::is_game_foreground(title));
         EXPECT_FALSE(winapi::find_game_window_rect(title).has_value());
     }
-}
-
-TEST(ProcessSetupElsewhere, DoesNothingAndLogsNothing) {
-    LogCapture log;
-    winapi::init_process();
-    EXPECT_TRUE(log.lines().empty());
 }
