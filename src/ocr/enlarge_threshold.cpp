@@ -7,17 +7,40 @@
 namespace ocr {
 namespace {
 
-// Keeps the step table (2 x scale x 511 entries) small.
+// Keeps the step table (2 x scale x 511 entries) small and run offsets within 16 bits.
 constexpr int MAX_SCALE = 1024;
 
 long lum_numerator(int r, int g, int b) {
     return 299L * r + 587L * g + 114L * b;
 }
 
+// First output position of each source index in `samples` (n + 1 values, the last = size).
+void cell_begins(const AxisSamples& samples, int n, std::vector<int>& begins) {
+    const int size = static_cast<int>(samples.index.size());
+    begins.assign(n + 1, size);
+    for (int x = size - 1; x >= 0; --x) {
+        begins[samples.index[x]] = x;
+    }
+    // A source index no output position samples starts where the next one does.
+    for (int j = n - 1; j >= 0; --j) {
+        begins[j] = std::min(begins[j], begins[j + 1]);
+    }
+}
+
+// 0 where row t lies in the column's black run, else 255.
+void run_pixels(const std::int16_t* begin, const std::int16_t* end, int t, int n, std::uint8_t* out) {
+    const std::int16_t row = static_cast<std::int16_t>(t);
+    for (int i = 0; i < n; ++i) {
+        const bool inside = (begin[i] <= row) & (row < end[i]);
+        out[i] = static_cast<std::uint8_t>(inside - 1);
+    }
+}
+
 } // namespace
 
 void EnlargedThreshold::reset(const RgbImage& img, int scale, int threshold) {
-    if (img.width < 1 || img.height < 1) {
+    if (img.width < 1 || img.height < 1 ||
+        img.pixels.size() != static_cast<std::size_t>(img.width) * img.height * 3) {
         throw std::invalid_argument("the capture is empty");
     }
     if (scale < 1 || scale > MAX_SCALE) {
@@ -39,42 +62,27 @@ void EnlargedThreshold::reset(const RgbImage& img, int scale, int threshold) {
     }
     src_w_ = img.width;
     src_h_ = img.height;
+    src_.assign(img.pixels.begin(), img.pixels.end());
     width_ = img.width * scale;
     height_ = img.height * scale;
     // floor((L + 500) / 1000) > t  <=>  L >= 1000 t + 500
     lum_limit_ = 1000L * threshold + 500;
     xs_ = bilinear_samples(src_w_, scale);
     ys_ = bilinear_samples(src_h_, scale);
-
-    col_cell_begin_.assign(src_w_ + 1, width_);
-    for (int x = width_ - 1; x >= 0; --x) {
-        col_cell_begin_[xs_.index[x]] = x;
-    }
-
-    // Horizontal pass of every source row, one plane per channel.
-    wide_.resize(static_cast<std::size_t>(src_h_) * 3 * width_);
-    for (int r = 0; r < src_h_; ++r) {
-        for (int c = 0; c < 3; ++c) {
-            std::uint8_t* out = wide_.data() + (static_cast<std::size_t>(r) * 3 + c) * width_;
-            for (int x = 0; x < width_; ++x) {
-                const int j = xs_.index[x];
-                const int frac = xs_.frac[x];
-                const int a = img.at(j, r)[c];
-                const int b = frac > 0 ? img.at(j + 1, r)[c] : a;
-                out[x] = static_cast<std::uint8_t>(a + steps(frac)[b - a]);
-            }
-        }
-    }
+    cell_begins(xs_, src_w_, col_cell_begin_);
+    cell_begins(ys_, src_h_, row_cell_begin_);
 
     // Classify each cell by the channel-wise extremes of its corners.
     cells_.resize(static_cast<std::size_t>(src_h_) * src_w_);
+    run_begin_.resize(static_cast<std::size_t>(src_h_) * width_);
+    run_end_.resize(run_begin_.size());
     for (int r = 0; r < src_h_; ++r) {
         const int r1 = std::min(r + 1, src_h_ - 1);
         for (int j = 0; j < src_w_; ++j) {
             const int j1 = std::min(j + 1, src_w_ - 1);
             int lo[3] = {255, 255, 255};
             int hi[3] = {0, 0, 0};
-            for (const std::uint8_t* p : {img.at(j, r), img.at(j1, r), img.at(j, r1), img.at(j1, r1)}) {
+            for (const std::uint8_t* p : {source(j, r), source(j1, r), source(j, r1), source(j1, r1)}) {
                 for (int c = 0; c < 3; ++c) {
                     lo[c] = std::min(lo[c], int{p[c]});
                     hi[c] = std::max(hi[c], int{p[c]});
@@ -85,110 +93,160 @@ void EnlargedThreshold::reset(const RgbImage& img, int scale, int threshold) {
                 cell = White;
             } else if (lum_numerator(lo[0], lo[1], lo[2]) >= lum_limit_) {
                 cell = Black;
+            } else if (!find_runs(r, j)) {
+                cell = Irregular;
             }
             cells_[static_cast<std::size_t>(r) * src_w_ + j] = cell;
         }
     }
-    scratch_.resize(width_);
 }
 
-void EnlargedThreshold::mixed_pixels(int y, int x0, int x1, std::uint8_t* out) const {
-    const int r0 = ys_.index[y];
-    const int fy = ys_.frac[y];
-    const int r1 = fy > 0 ? r0 + 1 : r0;
-    const std::size_t plane = width_;
-    const std::uint8_t* a = wide_.data() + static_cast<std::size_t>(r0) * 3 * plane;
-    const std::uint8_t* b = wide_.data() + static_cast<std::size_t>(r1) * 3 * plane;
-    const std::int16_t* step = steps(fy);
-    for (int x = x0; x < x1; ++x) {
-        const int red = a[x] + step[b[x] - a[x]];
-        const int green = a[plane + x] + step[b[plane + x] - a[plane + x]];
-        const int blue = a[2 * plane + x] + step[b[2 * plane + x] - a[2 * plane + x]];
-        out[x - x0] = lum_numerator(red, green, blue) >= lum_limit_ ? 0 : 255;
+EnlargedThreshold::ColumnEnds EnlargedThreshold::column_ends(int r, int x) const {
+    const int r1 = std::min(r + 1, src_h_ - 1);
+    const int j = xs_.index[x];
+    const int fx = xs_.frac[x];
+    const int j1 = fx > 0 ? j + 1 : j;
+    const std::int16_t* step = steps(fx);
+    ColumnEnds ends;
+    for (int c = 0; c < 3; ++c) {
+        const int a = source(j, r)[c];
+        const int b = source(j1, r)[c];
+        ends.top[c] = a + step[b - a];
+        const int a1 = source(j, r1)[c];
+        const int b1 = source(j1, r1)[c];
+        ends.bottom[c] = a1 + step[b1 - a1];
     }
+    return ends;
 }
 
-void EnlargedThreshold::row(int y, int x0, int x1, std::uint8_t* out) {
-    const Cell* cells = cells_.data() + static_cast<std::size_t>(ys_.index[y]) * src_w_;
+bool EnlargedThreshold::black_at(const ColumnEnds& ends, int fy) const {
+    const std::int16_t* step = steps(fy);
+    int v[3];
+    for (int c = 0; c < 3; ++c) {
+        v[c] = ends.top[c] + step[ends.bottom[c] - ends.top[c]];
+    }
+    return lum_numerator(v[0], v[1], v[2]) >= lum_limit_;
+}
+
+bool EnlargedThreshold::find_runs(int r, int j) {
+    const int y0 = row_cell_begin_[r];
+    const int n = row_cell_begin_[r + 1] - y0;
+    const int* fy = ys_.frac.data() + y0;
+    std::int16_t* begin = run_begin_.data() + static_cast<std::size_t>(r) * width_;
+    std::int16_t* end = run_end_.data() + static_cast<std::size_t>(r) * width_;
+    bool regular = true;
+    for (int x = col_cell_begin_[j]; x < col_cell_begin_[j + 1]; ++x) {
+        const ColumnEnds ends = column_ends(r, x);
+        bool rises = true;
+        bool falls = true;
+        for (int c = 0; c < 3; ++c) {
+            rises = rises && ends.bottom[c] >= ends.top[c];
+            falls = falls && ends.bottom[c] <= ends.top[c];
+        }
+        int lo_end[3];
+        int hi_end[3];
+        for (int c = 0; c < 3; ++c) {
+            lo_end[c] = std::min(ends.top[c], ends.bottom[c]);
+            hi_end[c] = std::max(ends.top[c], ends.bottom[c]);
+        }
+        // Every blend stays between the two ends, channel by channel.
+        if (lum_numerator(hi_end[0], hi_end[1], hi_end[2]) < lum_limit_) {
+            begin[x] = 0;
+            end[x] = 0;
+            continue;
+        }
+        if (lum_numerator(lo_end[0], lo_end[1], lo_end[2]) >= lum_limit_) {
+            begin[x] = 0;
+            end[x] = static_cast<std::int16_t>(n);
+            continue;
+        }
+        if (!rises && !falls) {
+            begin[x] = -1;
+            end[x] = -1;
+            regular = false;
+            continue;
+        }
+        // The blend fraction never decreases down a cell, so the gray value is monotone and
+        // the rows on the far side of the threshold from the first row form one run.
+        const bool first_black = n > 0 && black_at(ends, fy[0]);
+        int lo = 0; // first row whose colour differs from the first row's, by bisection
+        int hi = n;
+        if (n > 0 && black_at(ends, fy[n - 1]) == first_black) {
+            lo = n; // one colour down the whole column
+        }
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (black_at(ends, fy[mid]) != first_black) {
+                hi = mid;
+            } else {
+                lo = mid + 1;
+            }
+        }
+        begin[x] = static_cast<std::int16_t>(first_black ? 0 : lo);
+        end[x] = static_cast<std::int16_t>(first_black ? lo : n);
+    }
+    return regular;
+}
+
+void EnlargedThreshold::row(int y, int x0, int x1, std::uint8_t* out) const {
+    const int r = ys_.index[y];
+    const Cell* cells = cells_.data() + static_cast<std::size_t>(r) * src_w_;
+    const std::int16_t* begin = run_begin_.data() + static_cast<std::size_t>(r) * width_;
+    const std::int16_t* end = run_end_.data() + static_cast<std::size_t>(r) * width_;
+    const int t = y - row_cell_begin_[r];
     int x = x0;
     while (x < x1) {
         const int j = xs_.index[x];
-        const int end = std::min(x1, col_cell_begin_[j + 1]);
+        const int stop = std::min(x1, col_cell_begin_[j + 1]);
+        std::uint8_t* o = out + (x - x0);
+        const int n = stop - x;
         switch (cells[j]) {
         case White:
-            std::memset(out + (x - x0), 255, end - x);
+            std::memset(o, 255, n);
             break;
         case Black:
-            std::memset(out + (x - x0), 0, end - x);
+            std::memset(o, 0, n);
             break;
         case Mixed:
-            mixed_pixels(y, x, end, out + (x - x0));
+        case Irregular:
+            run_pixels(begin + x, end + x, t, n, o);
+            if (cells[j] == Irregular) {
+                for (int i = 0; i < n; ++i) {
+                    if (begin[x + i] < 0) {
+                        o[i] = black_at(column_ends(r, x + i), ys_.frac[y]) ? 0 : 255;
+                    }
+                }
+            }
             break;
         }
-        x = end;
+        x = stop;
     }
 }
 
-EnlargedThreshold::RowStats EnlargedThreshold::row_stats(int y) {
-    // Black cells count whole; mixed cells are computed only where they decide something: the
-    // first and last black pixel, and the black count when it could fall either side of the
-    // text-row limit (10 x black < 7 x width).
+EnlargedThreshold::RowStats EnlargedThreshold::row_stats(int y) const {
     RowStats stats;
-    const Cell* cells = cells_.data() + static_cast<std::size_t>(ys_.index[y]) * src_w_;
-    long black_width = 0;
-    long mixed_width = 0;
+    const int r = ys_.index[y];
+    const Cell* cells = cells_.data() + static_cast<std::size_t>(r) * src_w_;
+    thread_local std::vector<std::uint8_t> px;
     for (int j = 0; j < src_w_; ++j) {
-        const long w = col_cell_begin_[j + 1] - col_cell_begin_[j];
-        black_width += cells[j] == Black ? w : 0;
-        mixed_width += cells[j] == Mixed ? w : 0;
-    }
-    const bool count_mixed =
-        mixed_width > 0 && 10 * black_width < 7L * width_ && 10 * (black_width + mixed_width) >= 7L * width_;
-    stats.black = static_cast<int>(black_width);
-
-    std::uint8_t* px = scratch_.data();
-    auto scan = [&](int j, bool forward) {
         const int begin = col_cell_begin_[j];
         const int end = col_cell_begin_[j + 1];
+        if (cells[j] == White || begin == end) {
+            continue;
+        }
         if (cells[j] == Black) {
-            return forward ? begin : end - 1;
+            stats.black += end - begin;
+            stats.first = stats.first < 0 ? begin : stats.first;
+            stats.last = end - 1;
+            continue;
         }
-        mixed_pixels(y, begin, end, px);
-        if (forward) {
-            for (int x = begin; x < end; ++x) {
-                if (px[x - begin] == 0) {
-                    return x;
-                }
-            }
-        } else {
-            for (int x = end - 1; x >= begin; --x) {
-                if (px[x - begin] == 0) {
-                    return x;
-                }
-            }
-        }
-        return -1;
-    };
-    for (int j = 0; j < src_w_ && stats.first < 0; ++j) {
-        if (cells[j] != White && col_cell_begin_[j] < col_cell_begin_[j + 1]) {
-            stats.first = scan(j, true);
-        }
-    }
-    for (int j = src_w_ - 1; j >= 0 && stats.last < 0 && stats.first >= 0; --j) {
-        if (cells[j] != White && col_cell_begin_[j] < col_cell_begin_[j + 1]) {
-            stats.last = scan(j, false);
-        }
-    }
-    if (count_mixed) {
-        for (int j = 0; j < src_w_; ++j) {
-            if (cells[j] != Mixed) {
-                continue;
-            }
-            const int begin = col_cell_begin_[j];
-            const int end = col_cell_begin_[j + 1];
-            mixed_pixels(y, begin, end, px);
-            for (int x = begin; x < end; ++x) {
-                stats.black += px[x - begin] == 0 ? 1 : 0;
+        px.resize(static_cast<std::size_t>(end - begin));
+        row(y, begin, end, px.data());
+        for (int x = begin; x < end; ++x) {
+            if (px[x - begin] == 0) {
+                ++stats.black;
+                stats.first = stats.first < 0 ? x : stats.first;
+                stats.last = x;
             }
         }
     }

@@ -11,39 +11,52 @@
 // threshold_above_to_black(to_gray(enlarge_bilinear(img, s)), t) gives, without building the
 // large colour image. The enlarged image is split into cells between neighbouring source pixels;
 // a cell whose four corner pixels all lie on one side of the threshold is one colour throughout
-// (every interpolated channel stays between the corners' values), so only cells across a text
-// edge are computed pixel by pixel. An object keeps its buffers from one capture to the next.
+// (every interpolated channel stays between the corners' values). In a cell across a text edge,
+// each output column blends a top and a bottom colour; when no channel rises while another falls
+// its gray value is monotone down the column, so its black pixels are one run found by bisection.
+// Only the columns whose channels pull apart are computed pixel by pixel. An object keeps its
+// buffers from one capture to the next.
 namespace ocr {
 
 class EnlargedThreshold {
 public:
-    // Takes a capture (at least 1 x 1), the enlargement factor (>= 1) and the gray value above
-    // which a pixel turns black. Throws std::invalid_argument otherwise.
+    // Takes a capture (at least 1 x 1), the enlargement factor (1..1024) and the gray value
+    // above which a pixel turns black. Throws std::invalid_argument otherwise.
     void reset(const RgbImage& img, int scale, int threshold);
 
     int width() const { return width_; }
     int height() const { return height_; }
 
     // Writes pixels x0..x1-1 of output row y (0 black, 255 white) to out.
-    void row(int y, int x0, int x1, std::uint8_t* out);
+    void row(int y, int x0, int x1, std::uint8_t* out) const;
 
-    // What the EXP crop needs to know of an output row. `black` is exact whenever it decides
-    // whether the row is a text row (10 x black < 7 x width); otherwise it may count only the
-    // black of whole cells.
+    // The black count and the first and last black column of output row y (-1 when none).
     struct RowStats {
         int black = 0;
-        int first = -1; // first black column, -1 when none
+        int first = -1;
         int last = -1;
     };
-    RowStats row_stats(int y);
+    RowStats row_stats(int y) const;
 
 private:
-    enum Cell : std::uint8_t { White, Black, Mixed };
+    // Irregular: a mixed cell with columns that are computed pixel by pixel.
+    enum Cell : std::uint8_t { White, Black, Mixed, Irregular };
 
-    void mixed_pixels(int y, int x0, int x1, std::uint8_t* out) const;
+    // The horizontally blended colours at output column x of source rows r and r + 1.
+    struct ColumnEnds {
+        int top[3];
+        int bottom[3];
+    };
+    ColumnEnds column_ends(int r, int x) const;
+    bool black_at(const ColumnEnds& ends, int fy) const;
+    // Sets the black run of every column of cell (r, j); false when a column needs every pixel.
+    bool find_runs(int r, int j);
     // (a * (2s - frac) + b * frac + s) / (2s) as a + steps[frac][b - a]: exact, and no division.
     const std::int16_t* steps(int frac) const {
         return steps_.data() + static_cast<std::size_t>(frac) * 511 + 255;
+    }
+    const std::uint8_t* source(int x, int y) const {
+        return src_.data() + (static_cast<std::size_t>(y) * src_w_ + x) * 3;
     }
 
     int scale_ = 1;
@@ -55,12 +68,16 @@ private:
     int src_w_ = 0;
     int src_h_ = 0;
     long lum_limit_ = 0; // black when 299 R + 587 G + 114 B >= this
+    std::vector<std::uint8_t> src_;
     AxisSamples xs_;
     AxisSamples ys_;
     std::vector<int> col_cell_begin_; // source column j -> first output column sampling from it
+    std::vector<int> row_cell_begin_; // source row r -> first output row sampling from it
     std::vector<Cell> cells_;         // [source row][source column]
-    std::vector<std::uint8_t> wide_;  // horizontal pass: [source row][channel][output column]
-    std::vector<std::uint8_t> scratch_;
+    // Black rows run_begin..run_end-1 (counted from the cell's first row) of each output column
+    // of a mixed cell, [source row][output column]; -1 for a column computed pixel by pixel.
+    std::vector<std::int16_t> run_begin_;
+    std::vector<std::int16_t> run_end_;
 };
 
 } // namespace ocr

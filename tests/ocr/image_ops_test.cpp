@@ -91,16 +91,25 @@ TEST(ImageOps, BilinearRoundsEachPassHalvesUp) {
 
 TEST(ImageOps, FusedEnlargementMatchesTheSeparateSteps) {
     std::mt19937 rng(11);
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 60; ++round) {
         const int w = 1 + static_cast<int>(rng() % 9);
         const int h = 1 + static_cast<int>(rng() % 6);
-        const int scale = 1 + static_cast<int>(rng() % 12);
+        const int scale = round % 5 == 0 ? 40 : 1 + static_cast<int>(rng() % 12);
         const int threshold = static_cast<int>(rng() % 256);
         RgbImage img = random_rgb(w, h, rng);
         if (round % 3 == 0) {
             // Mostly flat areas, as on a HUD, so that whole cells fall on one side.
             for (auto& v : img.pixels) {
                 v = v < 128 ? 20 : 230;
+            }
+        } else if (round % 3 == 1) {
+            // Light text on a dark ground with a little noise per channel: across an edge the
+            // channels mostly rise or fall together, beside it they may pull apart.
+            for (std::size_t i = 0; i < img.pixels.size(); i += 3) {
+                const int base = img.pixels[i] < 100 ? 40 : (img.pixels[i] < 180 ? 150 : 235);
+                for (int c = 0; c < 3; ++c) {
+                    img.pixels[i + c] = static_cast<std::uint8_t>(base + static_cast<int>(rng() % 7) - 3);
+                }
             }
         }
         const GrayImage want =
@@ -124,7 +133,7 @@ TEST(ImageOps, FusedEnlargementMatchesTheSeparateSteps) {
                 }
             }
             const auto stats = fused.row_stats(y);
-            EXPECT_EQ(10 * stats.black < 7 * fused.width(), 10 * black < 7 * fused.width());
+            EXPECT_EQ(stats.black, black);
             EXPECT_EQ(stats.first, first);
             EXPECT_EQ(stats.last, last);
         }
