@@ -1,6 +1,7 @@
 #include "ocr/resample.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -29,77 +30,176 @@ double lanczos3(double x) {
 constexpr double HALF_TOLERANCE = 1e-9;
 
 std::uint8_t round_clip(double v) {
-    const double r = std::floor(v + 0.5 + HALF_TOLERANCE);
-    if (r <= 0.0) {
+    // floor(r) clipped to 0..255; between the clips a truncation is the floor, and far cheaper
+    // than std::floor on processors without a rounding instruction.
+    const double r = v + 0.5 + HALF_TOLERANCE;
+    if (r < 1.0) {
         return 0;
     }
     if (r >= 255.0) {
         return 255;
     }
-    return static_cast<std::uint8_t>(r);
+    return static_cast<std::uint8_t>(static_cast<int>(r));
 }
 
 // Positions x (1..n-1) where row[x] differs from row[x - 1], found eight bytes at a time since
 // prepared images are long runs of one value. Tells whether the row holds only 0 and 255.
 bool find_transitions(const std::uint8_t* row, int n, std::vector<int>& out) {
+    static_assert(std::endian::native == std::endian::little, "bytes are read from words low first");
     out.clear();
     bool two_valued = row[0] == 0 || row[0] == 255;
+    auto add = [&](int x) {
+        out.push_back(x);
+        two_valued = two_valued && (row[x] == 0 || row[x] == 255);
+    };
     int x = 1;
-    while (x < n) {
-        if (x + 8 <= n) {
-            std::uint64_t chunk;
-            std::memcpy(&chunk, row + x, 8);
-            if (chunk == row[x - 1] * 0x0101010101010101ull) {
-                x += 8;
-                continue;
-            }
+    for (; x + 8 <= n; x += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, row + x, 8);
+        // Byte k of `changes` is non-zero where row[x + k] differs from row[x + k - 1].
+        std::uint64_t changes = word ^ ((word << 8) | row[x - 1]);
+        while (changes != 0) {
+            const int k = std::countr_zero(changes) / 8;
+            add(x + k);
+            changes &= ~(std::uint64_t{0xFF} << (8 * k));
         }
+    }
+    for (; x < n; ++x) {
         if (row[x] != row[x - 1]) {
-            out.push_back(x);
-            two_valued = two_valued && (row[x] == 0 || row[x] == 255);
+            add(x);
         }
-        ++x;
     }
     return two_valued;
 }
 
+// Output i from a window [lo, hi) that holds transitions, `next` being the first one in it.
+std::uint8_t window_sum(const std::uint8_t* row, const ResampleTaps& taps, int i,
+                        const std::vector<int>& transitions, std::size_t next, bool two_valued) {
+    const int lo = taps.first[i];
+    const int hi = lo + taps.count[i];
+    if (two_valued) {
+        // In a row of only 0 and 255 a window sums the weights of its white runs.
+        const double* prefix = taps.white_prefix.data() + taps.offset[i] + i;
+        double acc = 0.0;
+        int start = lo;
+        for (std::size_t k = next; start < hi; ++k) {
+            const int end = k < transitions.size() && transitions[k] < hi ? transitions[k] : hi;
+            if (row[start] == 255) {
+                acc += prefix[end - lo] - prefix[start - lo];
+            }
+            start = end;
+        }
+        return round_clip(acc);
+    }
+    const double* w = taps.weight.data() + taps.offset[i];
+    double acc = 0.0;
+    for (int t = 0; t < taps.count[i]; ++t) {
+        acc += w[t] * row[lo + t];
+    }
+    return round_clip(acc);
+}
+
 // One row through the horizontal taps. A window without a transition holds one value, and
-// the normalised weights give that value back exactly after rounding, so it is copied. In a
-// row of only 0 and 255 a window sums the weights of its white runs.
+// the normalised weights give that value back exactly after rounding, so it is copied; only
+// the windows across a transition are summed.
 void resample_row(const std::uint8_t* row, const ResampleTaps& taps, std::vector<int>& transitions,
                   std::uint8_t* out) {
     const bool two_valued = find_transitions(row, taps.in_size, transitions);
-    std::size_t next = 0; // first transition not left of the current window
-    for (int i = 0; i < taps.out_size; ++i) {
-        const int lo = taps.first[i];
-        const int hi = lo + taps.count[i];
-        while (next < transitions.size() && transitions[next] <= lo) {
-            ++next;
+    std::size_t next = 0; // first transition right of the current window's first pixel
+    int i = 0;
+    for (const int p : transitions) {
+        // The windows before the first one across p lie between transitions: one value each.
+        const int begin = taps.straddle_begin[p];
+        for (; i < begin; ++i) {
+            out[i] = row[taps.first[i]];
         }
-        if (next == transitions.size() || transitions[next] >= hi) {
-            out[i] = row[lo];
-            continue;
-        }
-        if (two_valued) {
-            const double* prefix = taps.white_prefix.data() + taps.offset[i] + i;
-            double acc = 0.0;
-            int start = lo;
-            for (std::size_t k = next; start < hi; ++k) {
-                const int end = k < transitions.size() && transitions[k] < hi ? transitions[k] : hi;
-                if (row[start] == 255) {
-                    acc += prefix[end - lo] - prefix[start - lo];
-                }
-                start = end;
+        for (; i < taps.straddle_end[p]; ++i) {
+            while (transitions[next] <= taps.first[i]) {
+                ++next;
             }
-            out[i] = round_clip(acc);
+            out[i] = window_sum(row, taps, i, transitions, next, two_valued);
+        }
+    }
+    for (; i < taps.out_size; ++i) {
+        out[i] = row[taps.first[i]];
+    }
+}
+
+// Output row o of the vertical pass from the horizontal rows lo..lo+n-1. Columns are taken
+// eight at a time; where all eight are flat over the window (no row of it differs from the one
+// above in that column since `lo`), the normalised weights give the value back, so it is copied.
+void vertical_row(const ResampleWork& work, const ResampleTaps& vertical, int o, int out_w,
+                  std::uint8_t* dst) {
+    constexpr int BLOCK = 8;
+    const int lo = vertical.first[o];
+    const int n = vertical.count[o];
+    const double* w = vertical.weight.data() + vertical.offset[o];
+    const std::uint8_t* top = work.horizontal.data() + static_cast<std::size_t>(lo) * out_w;
+    const int* changed = work.last_change.data();
+    for (int x = 0; x < out_w; x += BLOCK) {
+        const int m = std::min(BLOCK, out_w - x);
+        bool flat = true;
+        for (int k = 0; k < m; ++k) {
+            flat = flat & (changed[x + k] <= lo);
+        }
+        if (flat) {
+            std::memcpy(dst + x, top + x, m);
             continue;
         }
-        const double* w = taps.weight.data() + taps.offset[i];
-        double acc = 0.0;
-        for (int t = 0; t < taps.count[i]; ++t) {
-            acc += w[t] * row[lo + t];
+        double acc[BLOCK] = {};
+        const std::uint8_t* src = top + x;
+        if (m == BLOCK) {
+            for (int t = 0; t < n; ++t, src += out_w) {
+                for (int k = 0; k < BLOCK; ++k) {
+                    acc[k] += w[t] * src[k];
+                }
+            }
+        } else {
+            for (int t = 0; t < n; ++t, src += out_w) {
+                for (int k = 0; k < m; ++k) {
+                    acc[k] += w[t] * src[k];
+                }
+            }
         }
-        out[i] = round_clip(acc);
+        for (int k = 0; k < m; ++k) {
+            dst[x + k] = round_clip(acc[k]);
+        }
+    }
+}
+
+// The vertical pass. Rows are visited top to bottom keeping, per column, the last row that
+// differs from the row above; each output row is made once its window's last row is reached.
+void vertical_pass(ResampleWork& work, const ResampleTaps& vertical, int out_w, GrayImage& out) {
+    const int in_h = vertical.in_size;
+    const int out_h = vertical.out_size;
+    work.last_change.assign(out_w, 0);
+    int o = 0;
+    auto emit_ready = [&](int y) {
+        for (; o < out_h && vertical.first[o] + vertical.count[o] - 1 <= y; ++o) {
+            std::uint8_t* dst = out.pixels.data() + static_cast<std::size_t>(o) * out_w;
+            const int lo = vertical.first[o];
+            const int n = vertical.count[o];
+            if (n < 1) {
+                std::memset(dst, 0, out_w);
+            } else if (work.row_id[lo + n - 1] == work.row_id[lo]) {
+                // Identical rows share an id only when they are neighbours, so the window is flat.
+                std::memcpy(dst, work.horizontal.data() + static_cast<std::size_t>(lo) * out_w, out_w);
+            } else {
+                vertical_row(work, vertical, o, out_w, dst);
+            }
+        }
+    };
+    emit_ready(0);
+    for (int y = 1; y < in_h && o < out_h; ++y) {
+        if (work.row_id[y] != work.row_id[y - 1]) {
+            const std::uint8_t* cur = work.horizontal.data() + static_cast<std::size_t>(y) * out_w;
+            const std::uint8_t* above = cur - out_w;
+            int* changed = work.last_change.data();
+            for (int x = 0; x < out_w; ++x) {
+                changed[x] = cur[x] != above[x] ? y : changed[x];
+            }
+        }
+        emit_ready(y);
     }
 }
 
@@ -131,6 +231,22 @@ ResampleTaps lanczos_taps(int in_size, int out_size) {
         for (int t = 0; t < taps.count[i]; ++t) {
             taps.weight[taps.offset[i] + t] /= total;
         }
+    }
+    // Output positions whose windows hold both in - 1 and in: first with an end beyond in, up to
+    // the first that starts at in or later. Both ends of the windows only move right.
+    taps.straddle_begin.assign(in_size + 1, out_size);
+    taps.straddle_end.assign(in_size + 1, out_size);
+    int b = 0;
+    int e = 0;
+    for (int p = 0; p <= in_size; ++p) {
+        while (b < out_size && taps.first[b] + taps.count[b] <= p) {
+            ++b;
+        }
+        while (e < out_size && taps.first[e] < p) {
+            ++e;
+        }
+        taps.straddle_begin[p] = b;
+        taps.straddle_end[p] = std::max(b, e);
     }
     taps.white_prefix.reserve(taps.weight.size() + out_size);
     for (int i = 0; i < out_size; ++i) {
@@ -178,34 +294,7 @@ void resample_gray(const GrayImage& img, const ResampleTaps& horizontal, const R
         std::memcpy(out.pixels.data(), work.horizontal.data(), out.pixels.size());
         return;
     }
-    // Vertical pass, a whole output row at a time; every column still sums in source order.
-    work.acc.resize(out_w);
-    for (int o = 0; o < out_h; ++o) {
-        const int lo = vertical.first[o];
-        const int n = vertical.count[o];
-        std::uint8_t* dst = out.pixels.data() + static_cast<std::size_t>(o) * out_w;
-        bool one_row = true;
-        for (int t = 1; t < n && one_row; ++t) {
-            one_row = work.row_id[lo + t] == work.row_id[lo];
-        }
-        if (one_row) {
-            std::memcpy(dst, work.horizontal.data() + static_cast<std::size_t>(lo) * out_w, out_w);
-            continue;
-        }
-        double* acc = work.acc.data();
-        std::fill(acc, acc + out_w, 0.0);
-        const double* w = vertical.weight.data() + vertical.offset[o];
-        for (int t = 0; t < n; ++t) {
-            const std::uint8_t* src = work.horizontal.data() + static_cast<std::size_t>(lo + t) * out_w;
-            const double wt = w[t];
-            for (int x = 0; x < out_w; ++x) {
-                acc[x] += wt * src[x];
-            }
-        }
-        for (int x = 0; x < out_w; ++x) {
-            dst[x] = round_clip(acc[x]);
-        }
-    }
+    vertical_pass(work, vertical, out_w, out);
 }
 
 } // namespace ocr

@@ -19,6 +19,10 @@ struct ResampleTaps {
     // 255 x the running sums of each position's weights (count[i] + 1 values from offset[i] + i):
     // on a row of only 0 and 255 a window's sum is the sum over its white runs.
     std::vector<double> white_prefix;
+    // For a change between source pixels p - 1 and p, the output positions whose windows hold
+    // both: straddle_begin[p] .. straddle_end[p] - 1.
+    std::vector<int> straddle_begin;
+    std::vector<int> straddle_end;
 };
 
 // Lanczos-3 taps: output centre c = (i + 0.5) * in / out, weight L((j + 0.5 - c) / f) with
@@ -29,9 +33,9 @@ ResampleTaps lanczos_taps(int in_size, int out_size);
 // to 0..255. `work` is scratch reused between calls; `out` is resized and overwritten.
 struct ResampleWork {
     std::vector<std::uint8_t> horizontal;
-    std::vector<double> acc;
     std::vector<int> transitions;
     std::vector<int> row_id;
+    std::vector<int> last_change; // per column, the last row that differs from the one above
 };
 void resample_gray(const GrayImage& img, const ResampleTaps& horizontal, const ResampleTaps& vertical,
                    GrayImage& out, ResampleWork& work);

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <stdexcept>
 
@@ -5,6 +7,7 @@
 
 #include "ocr/enlarge_threshold.h"
 #include "ocr/image_ops.h"
+#include "ocr/resample.h"
 
 using ocr::GrayImage;
 using ocr::RgbImage;
@@ -24,6 +27,54 @@ RgbImage random_rgb(int w, int h, std::mt19937& rng) {
     std::uniform_int_distribution<int> v(0, 255);
     for (int i = 0; i < w * h * 3; ++i) {
         img.pixels.push_back(static_cast<std::uint8_t>(v(rng)));
+    }
+    return img;
+}
+
+// Lanczos resizing straight from the taps: every weighted sum in full, in source order, rounded
+// halves up (with the same allowance for sums a few ulps off a half) and clipped.
+GrayImage plain_lanczos(const GrayImage& img, int width, int height) {
+    const ocr::ResampleTaps h = ocr::lanczos_taps(img.width, width);
+    const ocr::ResampleTaps v = ocr::lanczos_taps(img.height, height);
+    auto round_clip = [](double sum) {
+        return static_cast<std::uint8_t>(std::clamp(std::floor(sum + 0.5 + 1e-9), 0.0, 255.0));
+    };
+    GrayImage wide(width, img.height);
+    for (int y = 0; y < img.height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            double sum = 0.0;
+            for (int t = 0; t < h.count[x]; ++t) {
+                sum += h.weight[h.offset[x] + t] * img.at(h.first[x] + t, y);
+            }
+            wide.at(x, y) = round_clip(sum);
+        }
+    }
+    GrayImage out(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            double sum = 0.0;
+            for (int t = 0; t < v.count[y]; ++t) {
+                sum += v.weight[v.offset[y] + t] * wide.at(x, v.first[y] + t);
+            }
+            out.at(x, y) = round_clip(sum);
+        }
+    }
+    return out;
+}
+
+// Blocks of black on white, as a prepared image looks, with some rows repeated.
+GrayImage blocky(int w, int h, std::mt19937& rng) {
+    GrayImage img(w, h, 255);
+    for (int n = 0; n < 12; ++n) {
+        const int x0 = static_cast<int>(rng() % w);
+        const int y0 = static_cast<int>(rng() % h);
+        const int x1 = std::min(w, x0 + 1 + static_cast<int>(rng() % 40));
+        const int y1 = std::min(h, y0 + 1 + static_cast<int>(rng() % 60));
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0 + (y - y0) / 4; x < std::min(w, x1 + (y - y0) / 4); ++x) {
+                img.at(x, y) = 0;
+            }
+        }
     }
     return img;
 }
@@ -209,4 +260,37 @@ TEST(ImageOps, NearestNeighbour) {
     EXPECT_EQ(ocr::resize_nearest(img, 4, 2).pixels,
               (std::vector<std::uint8_t>{10, 10, 20, 20, 10, 10, 20, 20}));
     EXPECT_EQ(ocr::resize_nearest(gray(3, 1, {1, 2, 3}), 1, 1).pixels[0], 2);
+}
+
+TEST(ImageOps, LanczosShortcutsMatchTheFullSums) {
+    // Copied flat windows, white-run sums and flat column blocks against every sum in full, on
+    // two-valued images (as prepared), two-valued with stray grays, and noise; shrinking as
+    // segmentation does and growing as template matching may.
+    std::mt19937 rng(5);
+    for (int round = 0; round < 36; ++round) {
+        const int w = 1 + static_cast<int>(rng() % 400);
+        const int h = 1 + static_cast<int>(rng() % 300);
+        GrayImage img = blocky(w, h, rng);
+        if (round % 3 == 1) {
+            for (int n = 0; n < 20; ++n) {
+                img.pixels[rng() % img.pixels.size()] = static_cast<std::uint8_t>(rng() % 256);
+            }
+        } else if (round % 3 == 2 && round % 2 == 0) {
+            for (auto& p : img.pixels) {
+                p = static_cast<std::uint8_t>(rng() % 256);
+            }
+        }
+        const int out_h = round % 4 == 0 ? 1 + static_cast<int>(rng() % 150) : 100;
+        const int out_w = round % 4 == 1 ? 60 : std::max(1, static_cast<int>(w * (100.0 / h)));
+        const GrayImage want = plain_lanczos(img, out_w, out_h);
+        const GrayImage got = ocr::resize_lanczos(img, out_w, out_h);
+        ASSERT_EQ(got.width, out_w);
+        ASSERT_EQ(got.height, out_h);
+        for (int y = 0; y < out_h; ++y) {
+            for (int x = 0; x < out_w; ++x) {
+                ASSERT_EQ(got.at(x, y), want.at(x, y)) << "round " << round << ", " << w << "x" << h << " -> "
+                                                       << out_w << "x" << out_h << " at " << x << "," << y;
+            }
+        }
+    }
 }
