@@ -1,7 +1,9 @@
 #include "ocr/png_runs.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 namespace ocr {
@@ -143,6 +145,30 @@ public:
         have_last_ = true;
     }
 
+    // The L bytes just written, once more: matches at distance L (at most the 32 KiB window).
+    // `sum` and `weighted` are the block's Adler-32 terms, as block_terms() gave them.
+    void repeat(std::size_t length, std::uint32_t sum, std::uint32_t weighted, std::uint8_t last) {
+        s2_ = static_cast<std::uint32_t>((s2_ + std::uint64_t{length % ADLER_MOD} * s1_ + weighted) %
+                                         ADLER_MOD);
+        s1_ = (s1_ + sum) % ADLER_MOD;
+        std::size_t left = length;
+        while (left > 0) {
+            // Every match is 3..258 bytes long: keep at least 3 for the last one.
+            std::size_t n = left > 258 ? 258 : left;
+            if (left > 258 && left - 258 < 3) {
+                n = left - 3;
+            }
+            match(static_cast<int>(n), static_cast<int>(length));
+            left -= n;
+        }
+        last_ = last;
+        have_last_ = true;
+    }
+
+    // Adler-32 state, to derive a block's terms from the state before and after it.
+    std::uint32_t s1() const { return s1_; }
+    std::uint32_t s2() const { return s2_; }
+
     std::uint32_t finish() {
         symbol(256);
         bits_.align();
@@ -152,12 +178,24 @@ public:
 private:
     void symbol(int s) { bits_.put(code_->code[s], code_->bits[s]); }
     void literal(std::uint8_t v) { symbol(v); }
-    void match(int length) {
+    void match(int length, int distance = 1) {
         symbol(code_->length_symbol[length]);
         if (code_->length_extra_bits[length] > 0) {
             bits_.put(code_->length_extra[length], code_->length_extra_bits[length]);
         }
-        bits_.put(0, 5); // distance 1
+        if (distance == 1) {
+            bits_.put(0, 5);
+            return;
+        }
+        // Distance codes: 0..3 stand for 1..4, then two codes per doubling with extra bits.
+        const int d = distance - 1;
+        const int top = std::bit_width(static_cast<unsigned>(d)) - 1; // d >= 4 here: top >= 2
+        const int code = d < 4 ? d : 2 * top + ((d >> (top - 1)) & 1);
+        const int extra_bits = d < 4 ? 0 : top - 1;
+        bits_.put(reverse_bits(static_cast<std::uint32_t>(code), 5), 5);
+        if (extra_bits > 0) {
+            bits_.put(static_cast<std::uint32_t>(d & ((1 << extra_bits) - 1)), extra_bits);
+        }
     }
 
     BitWriter bits_;
@@ -191,24 +229,39 @@ std::size_t open_chunk(std::vector<std::uint8_t>& out, const char* type) {
     return start;
 }
 
-// Feeds the runs of one row, found eight bytes at a time.
+// Feeds the runs of one row. Runs end where a byte differs from the one before it, found a word
+// at a time, and long runs are passed over 32 bytes at a time.
 void row_runs(const std::uint8_t* row, int width, RunDeflater& deflater) {
+    static_assert(std::endian::native == std::endian::little, "bytes are read from words low first");
     int start = 0;
     int x = 1;
-    while (x < width) {
-        if (x + 8 <= width) {
-            std::uint64_t chunk;
-            std::memcpy(&chunk, row + x, 8);
-            if (chunk == row[start] * 0x0101010101010101ull) {
-                x += 8;
+    while (x + 8 <= width) {
+        const std::uint64_t same = row[x - 1] * 0x0101010101010101ull;
+        if (x + 32 <= width) {
+            std::uint64_t chunk[4];
+            std::memcpy(chunk, row + x, 32);
+            if (((chunk[0] ^ same) | (chunk[1] ^ same) | (chunk[2] ^ same) | (chunk[3] ^ same)) == 0) {
+                x += 32;
                 continue;
             }
         }
-        if (row[x] != row[start]) {
+        std::uint64_t word;
+        std::memcpy(&word, row + x, 8);
+        // Byte k is non-zero where row[x + k] differs from row[x + k - 1].
+        std::uint64_t changes = word ^ ((word << 8) | row[x - 1]);
+        while (changes != 0) {
+            const int k = std::countr_zero(changes) / 8;
+            deflater.run(row[start], static_cast<std::size_t>(x + k - start));
+            start = x + k;
+            changes &= ~(std::uint64_t{0xFF} << (8 * k));
+        }
+        x += 8;
+    }
+    for (; x < width; ++x) {
+        if (row[x] != row[x - 1]) {
             deflater.run(row[start], static_cast<std::size_t>(x - start));
             start = x;
         }
-        ++x;
     }
     deflater.run(row[start], static_cast<std::size_t>(width - start));
 }
@@ -219,9 +272,8 @@ void encode_png_gray_runs(const GrayImage& img, std::vector<std::uint8_t>& out) 
     if (img.width < 1 || img.height < 1) {
         throw std::invalid_argument("Cannot write an empty image");
     }
-    out.clear();
     static constexpr std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    out.insert(out.end(), signature, signature + 8);
+    out.assign(std::begin(signature), std::end(signature));
 
     std::size_t chunk = open_chunk(out, "IHDR");
     put_u32(out, static_cast<std::uint32_t>(img.width));
@@ -233,9 +285,26 @@ void encode_png_gray_runs(const GrayImage& img, std::vector<std::uint8_t>& out) 
     out.push_back(0x78); // zlib header: deflate, 32 KiB window
     out.push_back(0x01);
     RunDeflater deflater(out);
+    // A row equal to the one above is one match back by a row (filter byte and pixels), when a
+    // row fits the window; its Adler-32 terms are those the row above added.
+    const std::size_t length = static_cast<std::size_t>(img.width) + 1;
+    const bool can_repeat = length >= 3 && length <= 32768;
+    std::uint32_t sum = 0;
+    std::uint32_t weighted = 0;
     for (int y = 0; y < img.height; ++y) {
+        const std::uint8_t* row = img.row(y);
+        if (can_repeat && y > 0 && std::memcmp(row, row - img.width, img.width) == 0) {
+            deflater.repeat(length, sum, weighted, row[img.width - 1]);
+            continue;
+        }
+        const std::uint32_t s1 = deflater.s1();
+        const std::uint32_t s2 = deflater.s2();
         deflater.run(0, 1); // filter type: none
-        row_runs(img.row(y), img.width, deflater);
+        row_runs(row, img.width, deflater);
+        // s1' = s1 + sum, s2' = s2 + length * s1 + weighted (mod 65521)
+        sum = (deflater.s1() + ADLER_MOD - s1) % ADLER_MOD;
+        const std::uint64_t before = (s2 + std::uint64_t{length % ADLER_MOD} * s1) % ADLER_MOD;
+        weighted = static_cast<std::uint32_t>((deflater.s2() + ADLER_MOD - before) % ADLER_MOD);
     }
     put_u32(out, deflater.finish());
     close_chunk(out, chunk);

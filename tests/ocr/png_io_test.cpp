@@ -1,10 +1,12 @@
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 #include <spng.h>
 
 #include "ocr/png_io.h"
+#include "ocr/png_runs.h"
 #include "temp_dir.h"
 
 using ocr::GrayImage;
@@ -102,4 +104,51 @@ TEST(PngIo, ReplacesFilesWholeAndLeavesNoTemporaryFiles) {
         ++files;
     }
     EXPECT_EQ(files, 1);
+}
+
+TEST(PngIo, RunEncoderRoundTrip) {
+    // Runs, rows repeated once or many times (matches a row back), rows too wide for the deflate
+    // window, a single column, stray values; the decoder checks the CRCs, and the Adler-32 at the
+    // end of the data is checked here against the filtered bytes.
+    TempDir dir;
+    std::mt19937 rng(3);
+    const int sizes[][2] = {{1, 5},    {2, 4},    {3, 3},     {6, 6},     {260, 9},  {700, 8},
+                            {3000, 5}, {517, 40}, {8264, 30}, {32767, 3}, {32768, 4}};
+    for (const auto& size : sizes) {
+        GrayImage img(size[0], size[1], 255);
+        for (int y = 0; y < img.height; ++y) {
+            if (y > 0 && rng() % 2 == 0) {
+                std::copy_n(img.row(y - 1), img.width, img.row(y));
+                continue;
+            }
+            for (int x = 0; x < img.width;) {
+                const int n = 1 + static_cast<int>(rng() % 300);
+                const std::uint8_t v =
+                    rng() % 5 == 0 ? static_cast<std::uint8_t>(rng() % 256) : (rng() % 2) * 255;
+                for (int k = 0; k < n && x < img.width; ++k, ++x) {
+                    img.at(x, y) = v;
+                }
+            }
+        }
+        std::vector<std::uint8_t> bytes;
+        ocr::encode_png_gray_runs(img, bytes);
+        const auto file = dir.path() / "runs.png";
+        ocr::write_file_atomically(bytes, file);
+        EXPECT_EQ(ocr::read_png_gray(file).pixels, img.pixels) << size[0] << " x " << size[1];
+
+        std::uint32_t s1 = 1;
+        std::uint32_t s2 = 0;
+        for (int y = 0; y < img.height; ++y) {
+            s2 = (s2 + s1) % 65521; // filter byte 0
+            for (int x = 0; x < img.width; ++x) {
+                s1 = (s1 + img.at(x, y)) % 65521;
+                s2 = (s2 + s1) % 65521;
+            }
+        }
+        // IDAT ends 4 bytes of CRC and 12 bytes of IEND after the Adler-32.
+        const std::size_t at = bytes.size() - 12 - 4 - 4;
+        const std::uint32_t stored = (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+                                     (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+        EXPECT_EQ(stored, (s2 << 16) | s1) << size[0] << " x " << size[1];
+    }
 }
