@@ -99,6 +99,41 @@ void EnlargedThreshold::reset(const RgbImage& img, int scale, int threshold) {
             cells_[static_cast<std::size_t>(r) * src_w_ + j] = cell;
         }
     }
+    mark_row_changes();
+}
+
+void EnlargedThreshold::mark_row_changes() {
+    row_changes_.assign(height_, 0);
+    for (int r = 0; r < src_h_; ++r) {
+        const int y0 = row_cell_begin_[r];
+        const int n = row_cell_begin_[r + 1] - y0;
+        if (n == 0) {
+            continue;
+        }
+        std::uint8_t* changes = row_changes_.data() + y0;
+        changes[0] = 1;
+        const Cell* cells = cells_.data() + static_cast<std::size_t>(r) * src_w_;
+        const std::int16_t* begin = run_begin_.data() + static_cast<std::size_t>(r) * width_;
+        const std::int16_t* end = run_end_.data() + static_cast<std::size_t>(r) * width_;
+        for (int j = 0; j < src_w_; ++j) {
+            if (cells[j] == Irregular) {
+                std::memset(changes, 1, n);
+                break;
+            }
+            if (cells[j] != Mixed) {
+                continue;
+            }
+            for (int x = col_cell_begin_[j]; x < col_cell_begin_[j + 1]; ++x) {
+                // A run from the first row to the last changes nothing inside the cell row.
+                if (begin[x] < end[x]) {
+                    changes[begin[x]] = 1;
+                    if (end[x] < n) {
+                        changes[end[x]] = 1;
+                    }
+                }
+            }
+        }
+    }
 }
 
 EnlargedThreshold::ColumnEnds EnlargedThreshold::column_ends(int r, int x) const {

@@ -30,6 +30,10 @@ public:
     // Writes pixels x0..x1-1 of output row y (0 black, 255 white) to out.
     void row(int y, int x0, int x1, std::uint8_t* out) const;
 
+    // True when output row y is known to equal row y - 1 (y >= 1): no black run of a column
+    // starts or ends on it. False says nothing.
+    bool repeats_row_above(int y) const { return y > 0 && !row_changes_[y]; }
+
     // The black count and the first and last black column of output row y (-1 when none).
     struct RowStats {
         int black = 0;
@@ -51,6 +55,7 @@ private:
     bool black_at(const ColumnEnds& ends, int fy) const;
     // Sets the black run of every column of cell (r, j); false when a column needs every pixel.
     bool find_runs(int r, int j);
+    void mark_row_changes();
     // (a * (2s - frac) + b * frac + s) / (2s) as a + steps[frac][b - a]: exact, and no division.
     const std::int16_t* steps(int frac) const {
         return steps_.data() + static_cast<std::size_t>(frac) * 511 + 255;
@@ -78,6 +83,7 @@ private:
     // of a mixed cell, [source row][output column]; -1 for a column computed pixel by pixel.
     std::vector<std::int16_t> run_begin_;
     std::vector<std::int16_t> run_end_;
+    std::vector<std::uint8_t> row_changes_; // [output row] 1 where the row may differ from the one above
 };
 
 } // namespace ocr

@@ -100,7 +100,7 @@ void prepare_exp_into(const RgbImage& img, int scale, GrayImage& out) {
 
     work.rows.resize(h);
     for (int y = 0; y < h; ++y) {
-        work.rows[y] = enlarged.row_stats(y);
+        work.rows[y] = enlarged.repeats_row_above(y) ? work.rows[y - 1] : enlarged.row_stats(y);
     }
     const CropBox box = exp_crop_box(work.rows, w);
 
@@ -108,8 +108,12 @@ void prepare_exp_into(const RgbImage& img, int scale, GrayImage& out) {
     const int ch = box.bottom - box.top;
     work.cropped.resize(static_cast<std::size_t>(cw) * ch);
     for (int y = 0; y < ch; ++y) {
-        enlarged.row(box.top + y, box.left, box.right,
-                     work.cropped.data() + static_cast<std::size_t>(y) * cw);
+        std::uint8_t* row = work.cropped.data() + static_cast<std::size_t>(y) * cw;
+        if (y > 0 && enlarged.repeats_row_above(box.top + y)) {
+            std::memcpy(row, row - cw, cw);
+        } else {
+            enlarged.row(box.top + y, box.left, box.right, row);
+        }
     }
     reshape(out, cw + 2 * EXP_BORDER, ch + 2 * EXP_BORDER);
     fill_border(out, EXP_BORDER);
@@ -123,7 +127,12 @@ void prepare_level_into(const RgbImage& img, int scale, GrayImage& out) {
     reshape(out, enlarged.width() + 2 * LEVEL_BORDER, enlarged.height() + 2 * LEVEL_BORDER);
     fill_border(out, LEVEL_BORDER);
     for (int y = 0; y < enlarged.height(); ++y) {
-        enlarged.row(y, 0, enlarged.width(), &out.at(LEVEL_BORDER, y + LEVEL_BORDER));
+        std::uint8_t* row = &out.at(LEVEL_BORDER, y + LEVEL_BORDER);
+        if (enlarged.repeats_row_above(y)) {
+            std::memcpy(row, row - out.width, enlarged.width());
+        } else {
+            enlarged.row(y, 0, enlarged.width(), row);
+        }
     }
 }
 

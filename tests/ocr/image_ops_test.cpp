@@ -183,6 +183,12 @@ TEST(ImageOps, FusedEnlargementMatchesTheSeparateSteps) {
                     last = x;
                 }
             }
+            if (fused.repeats_row_above(y)) {
+                for (int x = 0; x < fused.width(); ++x) {
+                    ASSERT_EQ(want.at(x, y), want.at(x, y - 1))
+                        << "round " << round << " at " << x << "," << y;
+                }
+            }
             const auto stats = fused.row_stats(y);
             EXPECT_EQ(stats.black, black);
             EXPECT_EQ(stats.first, first);
