@@ -196,9 +196,26 @@ bool EnlargedThreshold::find_runs(int r, int j) {
             continue;
         }
         if (!rises && !falls) {
-            begin[x] = -1;
-            end[x] = -1;
-            regular = false;
+            // Channels pulling apart: every row is looked at, and the black rows usually still
+            // form one run.
+            int first = -1;
+            int last = -1;
+            int count = 0;
+            for (int t = 0; t < n; ++t) {
+                if (black_at(ends, fy[t])) {
+                    first = first < 0 ? t : first;
+                    last = t;
+                    ++count;
+                }
+            }
+            if (count == 0 || count == last - first + 1) {
+                begin[x] = static_cast<std::int16_t>(count == 0 ? 0 : first);
+                end[x] = static_cast<std::int16_t>(count == 0 ? 0 : last + 1);
+            } else {
+                begin[x] = -1;
+                end[x] = -1;
+                regular = false;
+            }
             continue;
         }
         // The blend fraction never decreases down a cell, so the gray value is monotone and
