@@ -1,5 +1,7 @@
 #include "ocr/templates.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <mutex>
 #include <system_error>
@@ -62,12 +64,14 @@ void load_both(Finder find) {
     ++s.generation;
 }
 
+// Written so that compilers turn it into sum-of-absolute-differences instructions. The sum of
+// 6,000 differences of at most 255 fits an int easily.
 std::uint32_t abs_difference_sum(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
-    std::uint32_t sum = 0;
+    int sum = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        sum += static_cast<std::uint32_t>(a[i] > b[i] ? a[i] - b[i] : b[i] - a[i]);
+        sum += std::abs(int{a[i]} - int{b[i]});
     }
-    return sum;
+    return static_cast<std::uint32_t>(sum);
 }
 
 } // namespace
@@ -183,14 +187,26 @@ std::pair<std::string, double> match_segment(const GrayImage& seg, const Templat
     if (seg.width < 1 || seg.height < 1 || templates.empty()) {
         return best;
     }
-    thread_local GrayImage sized;
-    resize_lanczos_into(seg, _MATCH_WIDTH, _MATCH_HEIGHT, sized);
+    // Resizing to the size it already has gives the segment back unchanged.
+    thread_local GrayImage resized;
+    const bool sized = seg.width == _MATCH_WIDTH && seg.height == _MATCH_HEIGHT;
+    if (!sized) {
+        resize_lanczos_into(seg, _MATCH_WIDTH, _MATCH_HEIGHT, resized);
+    }
+    const std::uint8_t* pixels = sized ? seg.pixels.data() : resized.pixels.data();
     constexpr std::size_t n = static_cast<std::size_t>(_MATCH_WIDTH) * _MATCH_HEIGHT;
+    // A template stops being compared once its sum reaches the best so far: it can no longer win
+    // (on a tie the first template stays).
+    constexpr std::size_t CHUNK = 1200;
+    std::uint32_t best_sum = std::numeric_limits<std::uint32_t>::max();
     for (const auto& [character, tmpl] : templates.entries) {
-        const double score =
-            abs_difference_sum(sized.pixels.data(), tmpl.pixels.data(), n) / static_cast<double>(n);
-        if (score < best.second) {
-            best = {character, score};
+        std::uint32_t sum = 0;
+        for (std::size_t at = 0; at < n && sum < best_sum; at += CHUNK) {
+            sum += abs_difference_sum(pixels + at, tmpl.pixels.data() + at, std::min(CHUNK, n - at));
+        }
+        if (sum < best_sum) {
+            best_sum = sum;
+            best = {character, sum / static_cast<double>(n)};
         }
     }
     return best;
