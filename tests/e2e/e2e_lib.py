@@ -15,13 +15,15 @@ from history_reader import HistoryReader
 
 TRACKER_TITLE = "Velmorra EXP Tracker"
 HUD_TITLE = "Velmorra"
-SCREEN = "1920x1080x24"
+# The simulator draws a 1920x1080 game, the size the readers are tuned for; the tracker sits beside it.
+SCREEN = "2560x1440x24"
+HUD_SIZE = "1920x1080"
 # The simulator's start: level 120 digits also cover 121 after the level-up, and this EXP with its
 # percentage ("10235678[52.49%]") shows every digit once the bar is drawn.
 HUD_LEVEL = 120
 HUD_EXP = 10235678
-# Where the tracker window goes: right of the simulator's 1366 px wide client area.
-TRACKER_X, TRACKER_Y = 1400, 40
+# Where the tracker window goes: right of the simulator's client area.
+TRACKER_X, TRACKER_Y = 1960, 40
 
 
 def wait_until(what, condition, timeout, step=0.2):
@@ -74,7 +76,7 @@ class Harness:
             shutil.copy(Path(self.args.data_dir) / name, self.app)
 
     def start_hud(self, exp_rate, level=HUD_LEVEL, exp=HUD_EXP, map_name=None):
-        cmd = [str(self.app / Path(self.args.hud_sim).name), "--exp-rate", str(exp_rate),
+        cmd = [str(self.app / Path(self.args.hud_sim).name), "--size", HUD_SIZE, "--exp-rate", str(exp_rate),
                "--level", str(level), "--exp", str(exp), "--state-file", str(self.state_file)]
         if map_name:
             cmd += ["--map", map_name]

@@ -5,7 +5,7 @@ import threading
 import time
 from pathlib import Path
 
-from e2e_lib import HUD_LEVEL, TRACKER_X, TRACKER_Y, wait_until
+from e2e_lib import HUD_LEVEL, HUD_SIZE, TRACKER_X, TRACKER_Y, wait_until
 from fail import Fail
 from history_reader import read_text, similar
 
@@ -27,8 +27,35 @@ def region_json(rect):
 
 # --- 1. Regions ---
 
+def auto_detected(h):
+    """The tracker finds the simulator's window by its title and places the EXP and level regions."""
+    exp, level = h.hud_rect("exp"), h.hud_rect("level")
+    # "Ready." and "Startup: game window detected" may scroll out of the panel before the first look.
+    h.history.expect([f"Auto-detected regions from 'Velmorra' window ({HUD_SIZE}). Check with debug images.",
+                      "EXP region: ({},{}) {}x{}".format(*exp), "Level region: ({},{}) {}x{}".format(*level),
+                      "No templates found \u2014 use \u2699 > Rebuild Templates to create them."])
+    cfg = h.config()
+    if (cfg.get("capture_region"), cfg.get("level_region")) != (region_json(exp), region_json(level)):
+        raise Fail(f"auto-detected regions {cfg.get('capture_region')}, {cfg.get('level_region')}; "
+                   f"the simulator draws at {exp}, {level}")
+    close_template_notices(h)
+
+
+def close_template_notices(h):
+    """The "Missing Templates" notice (shown at start and again after the auto-detection) stays
+    until its OK button is pressed."""
+    h.find_window("Missing Templates", timeout=10)
+    for _ in range(5):
+        notices = h.visible_windows("Missing Templates")
+        if not notices:
+            return
+        x, y, w, hh = h.geometry(notices[-1])
+        h.click(x + w // 2, y + hh - 22)  # OK, centred at the bottom
+        wait_until("the notice to close", lambda: notices[-1] not in h.visible_windows("Missing Templates"), 10)
+    raise Fail("the \"Missing Templates\" notices do not close")
+
+
 def set_map_region(h):
-    h.history.expect(["Ready. Set regions, enter level, then press START."])
     h.click(*h.tracker_point(*SET_MAP))
     drag_region(h, "map", "map_region", "Drag to select the map name region...", "Map region")
     h.regions_set.append(("map_region", "map"))

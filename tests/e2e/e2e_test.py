@@ -4,8 +4,8 @@ its own, driven with xdotool, and what it shows and writes is compared with what
 
 Usage: e2e_test.py EXP_TRACKER HUD_SIM DATA_DIR [--through STAGE] [--shot FILE]
 
-STAGE is how far the run goes; each ends by closing the program with SIGTERM and checking what
-it left behind:
+STAGE is how far the run goes; each starts with the EXP and level regions auto-detected from the
+simulator's window and ends by closing the program with SIGTERM and checking what it left behind:
   map_region  drag the map region (SET MAP)
   map_reads   that, then READ MAP, next map, READ MAP while idle, with no EXP region yet
   regions     drag the map, EXP and level regions (the last two from the gear menu)
@@ -23,16 +23,16 @@ from pathlib import Path
 
 from e2e_lib import Harness
 from fail import Fail
-from e2e_steps import (build_templates, check_after_close, check_sessions, read_maps_untrained, set_exp_level_regions,
+from e2e_steps import (auto_detected, build_templates, check_after_close, check_sessions, read_maps_untrained, set_exp_level_regions,
                        set_map_region, track)
 
 # What each stage does after the start, in order.
 STAGES = {
-    "map_region": [set_map_region],
-    "map_reads": [set_map_region, read_maps_untrained],
-    "regions": [set_map_region, set_exp_level_regions],
-    "templates": [set_map_region, set_exp_level_regions, build_templates],
-    "tracking": [set_map_region, set_exp_level_regions, build_templates, track],
+    "map_region": [auto_detected, set_map_region],
+    "map_reads": [auto_detected, set_map_region, read_maps_untrained],
+    "regions": [auto_detected, set_map_region, set_exp_level_regions],
+    "templates": [auto_detected, set_map_region, set_exp_level_regions, build_templates],
+    "tracking": [auto_detected, set_map_region, set_exp_level_regions, build_templates, track],
 }
 
 

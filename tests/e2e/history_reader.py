@@ -6,11 +6,15 @@ import re
 import subprocess
 import time
 
+from PIL import Image
+
 from fail import Fail
 
 # Background of the history panel in the default theme.
 PANEL_BG = "#dfc58c"
-TIME_RE = re.compile(r"^\W{0,2}(\d\d)\W?(\d\d)\W?(\d\d)\W{0,2}\s+(.*)$")
+# A row that starts an entry begins with its time stamp, "[HH:MM:SS]"; the bracket is often read
+# as "(" or "([9", the closing one as "0]" and the like.
+TIME_RE = re.compile(r"^[\W\d]{0,3}?(\d\d)[:;.]?(\d\d)[:;.]?(\d\d)[\W\d]{0,3}?\s+(.*)$")
 
 
 def normal(text):
@@ -29,8 +33,33 @@ def read_text(h, rect):
     # text comes out black on white.
     subprocess.run(["convert", str(shot), "-colorspace", "gray", "-resize", "400%", "-threshold", "55%",
                     str(shot)], check=True)
+    spread_rows(shot)
     return subprocess.run(["tesseract", str(shot), "-", "--psm", "6"], capture_output=True, text=True,
                           check=True).stdout.strip()
+
+
+def spread_rows(path, gap=40):
+    """Pulls the text rows of a black-on-white image apart, so that Tesseract never runs two
+    neighbouring rows into one line."""
+    image = Image.open(path).convert("L")
+    width, height = image.size
+    pixels = image.load()
+    inked = [any(pixels[x, y] < 128 for x in range(width)) for y in range(height)]
+    rows, start = [], None
+    for y, ink in enumerate(inked + [False]):
+        if ink and start is None:
+            start = y
+        elif not ink and start is not None:
+            rows.append((start, y))
+            start = None
+    if not rows:
+        return
+    out = Image.new("L", (width, sum(b - a for a, b in rows) + gap * (len(rows) + 1)), 255)
+    y = gap
+    for a, b in rows:
+        out.paste(image.crop((0, a, width, b)), (0, y))
+        y += b - a + gap
+    out.save(path)
 
 
 class HistoryReader:
