@@ -113,34 +113,38 @@ void BM_UnchangedPoll(benchmark::State& state) {
 }
 BENCHMARK(BM_UnchangedPoll)->Unit(benchmark::kMicrosecond);
 
-// Enlargement, gray conversion and threshold of both captures (the full enlarged images).
+// Enlargement, gray conversion and threshold of both captures: every pixel of both enlarged
+// images, a row that repeats the one above copied as the preparations do.
 void BM_Stage_EnlargeGrayThreshold(benchmark::State& state) {
     Scene& s = scene();
     ocr::EnlargedThreshold exp;
     ocr::EnlargedThreshold level;
-    std::vector<std::uint8_t> row;
+    std::vector<std::uint8_t> pixels;
     for (auto _ : state) {
         for (auto [stage, capture, threshold] : {std::tuple{&exp, &s.exp[0], ocr::EXP_THRESHOLD},
                                                  std::tuple{&level, &s.level[0], ocr::LEVEL_THRESHOLD}}) {
             stage->reset(*capture, 40, threshold);
-            row.resize(stage->width());
-            for (int y = 0; y < stage->height(); ++y) {
-                stage->row(y, 0, stage->width(), row.data());
-            }
-            benchmark::DoNotOptimize(row.data());
+            pixels.resize(static_cast<std::size_t>(stage->width()) * stage->height());
+            ocr::cut_enlarged(*stage, {0, 0, stage->width(), stage->height()}, pixels.data(), stage->width());
+            benchmark::DoNotOptimize(pixels.data());
         }
     }
 }
 BENCHMARK(BM_Stage_EnlargeGrayThreshold)->Unit(benchmark::kMillisecond);
 
-// The EXP text crop: finding the rows and columns and cutting them out.
+// The EXP text crop as the preparation does it on the enlarged capture: the black facts of every
+// row, the box, and the pixels inside it cut out (the enlarged image is never stored whole).
 void BM_Stage_Crop(benchmark::State& state) {
-    const ocr::GrayImage binary = ocr::threshold_above_to_black(
-        ocr::to_gray(ocr::enlarge_bilinear(scene().exp[0], 40)), ocr::EXP_THRESHOLD);
+    ocr::EnlargedThreshold enlarged;
+    enlarged.reset(scene().exp[0], 40, ocr::EXP_THRESHOLD);
+    std::vector<ocr::EnlargedThreshold::RowStats> rows;
+    std::vector<std::uint8_t> cut;
     for (auto _ : state) {
-        const ocr::CropBox box = ocr::exp_crop_box(binary);
-        const ocr::GrayImage cut = ocr::crop(binary, box.left, box.top, box.right, box.bottom);
-        benchmark::DoNotOptimize(cut.pixels.data());
+        const ocr::CropBox box = ocr::find_exp_crop(enlarged, rows);
+        const std::size_t w = static_cast<std::size_t>(box.right - box.left);
+        cut.resize(w * static_cast<std::size_t>(box.bottom - box.top));
+        ocr::cut_enlarged(enlarged, box, cut.data(), w);
+        benchmark::DoNotOptimize(cut.data());
     }
 }
 BENCHMARK(BM_Stage_Crop)->Unit(benchmark::kMillisecond);
@@ -163,13 +167,19 @@ void BM_Stage_MaxFilter(benchmark::State& state) {
 }
 BENCHMARK(BM_Stage_MaxFilter)->Unit(benchmark::kMillisecond);
 
-// The white borders of both prepared images.
+// The white borders of both prepared images. The preparations write the image inside the
+// border in place, so the border costs painting the frame.
 void BM_Stage_Border(benchmark::State& state) {
-    const ocr::GrayImage cut = cropped_exp();
-    const ocr::GrayImage level(86 * 40, 42 * 40, 255);
+    Scene& s = scene();
+    ocr::GrayImage exp;
+    ocr::GrayImage level;
+    ocr::prepare_exp_into(s.exp[0], 40, exp);
+    ocr::prepare_level_into(s.level[0], 40, level);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ocr::add_white_border(cut, 40).pixels.data());
-        benchmark::DoNotOptimize(ocr::add_white_border(level, 40).pixels.data());
+        ocr::fill_white_border(exp, ocr::EXP_BORDER);
+        ocr::fill_white_border(level, ocr::LEVEL_BORDER);
+        benchmark::DoNotOptimize(exp.pixels.data());
+        benchmark::DoNotOptimize(level.pixels.data());
     }
 }
 BENCHMARK(BM_Stage_Border)->Unit(benchmark::kMillisecond);

@@ -99,12 +99,17 @@ void EnlargedThreshold::reset(const RgbImage& img, int scale, int threshold) {
             cells_[static_cast<std::size_t>(r) * src_w_ + j] = cell;
         }
     }
-    mark_row_changes();
+    summarise_cell_rows();
 }
 
-void EnlargedThreshold::mark_row_changes() {
+void EnlargedThreshold::summarise_cell_rows() {
     row_changes_.assign(height_, 0);
+    black_count_.assign(height_, 0);
+    spans_.clear();
+    span_begin_.assign(src_h_ + 1, 0);
+    std::vector<int>& delta = delta_;
     for (int r = 0; r < src_h_; ++r) {
+        span_begin_[r] = static_cast<int>(spans_.size());
         const int y0 = row_cell_begin_[r];
         const int n = row_cell_begin_[r + 1] - y0;
         if (n == 0) {
@@ -112,28 +117,70 @@ void EnlargedThreshold::mark_row_changes() {
         }
         std::uint8_t* changes = row_changes_.data() + y0;
         changes[0] = 1;
+        delta.assign(n + 1, 0);
         const Cell* cells = cells_.data() + static_cast<std::size_t>(r) * src_w_;
         const std::int16_t* begin = run_begin_.data() + static_cast<std::size_t>(r) * width_;
         const std::int16_t* end = run_end_.data() + static_cast<std::size_t>(r) * width_;
         for (int j = 0; j < src_w_; ++j) {
-            if (cells[j] == Irregular) {
-                std::memset(changes, 1, n);
-                break;
-            }
-            if (cells[j] != Mixed) {
+            const int x0 = col_cell_begin_[j];
+            const int x1 = col_cell_begin_[j + 1];
+            if (x0 == x1) {
                 continue;
             }
-            for (int x = col_cell_begin_[j]; x < col_cell_begin_[j + 1]; ++x) {
-                // A run from the first row to the last changes nothing inside the cell row.
-                if (begin[x] < end[x]) {
-                    changes[begin[x]] = 1;
-                    if (end[x] < n) {
-                        changes[end[x]] = 1;
+            if (!spans_.empty() && static_cast<int>(spans_.size()) > span_begin_[r] &&
+                spans_.back().kind == cells[j]) {
+                spans_.back().end = x1;
+            } else {
+                spans_.push_back({x0, x1, cells[j]});
+            }
+            if (cells[j] == Black) {
+                delta[0] += x1 - x0;
+                delta[n] -= x1 - x0;
+            }
+            if (cells[j] != Mixed && cells[j] != Irregular) {
+                continue;
+            }
+            for (int x = x0; x < x1; ++x) {
+                if (begin[x] >= 0) {
+                    // A run from the first row to the last changes nothing inside the cell row.
+                    if (begin[x] < end[x]) {
+                        changes[begin[x]] = 1;
+                        if (end[x] < n) {
+                            changes[end[x]] = 1;
+                        }
+                        ++delta[begin[x]];
+                        --delta[end[x]];
                     }
+                    continue;
+                }
+                const ColumnEnds ends = column_ends(r, x);
+                bool above = false;
+                for (int t = 0; t < n; ++t) {
+                    const bool black = black_at(ends, ys_.frac[y0 + t]);
+                    changes[t] |= static_cast<std::uint8_t>(t > 0 && black != above);
+                    delta[t] += black ? 1 : 0;
+                    delta[t + 1] -= black ? 1 : 0;
+                    above = black;
                 }
             }
         }
+        int count = 0;
+        for (int t = 0; t < n; ++t) {
+            count += delta[t];
+            black_count_[y0 + t] = count;
+        }
     }
+    span_begin_[src_h_] = static_cast<int>(spans_.size());
+}
+
+bool EnlargedThreshold::black_in_column(int y, int x) const {
+    const int r = ys_.index[y];
+    const std::size_t at = static_cast<std::size_t>(r) * width_ + x;
+    if (run_begin_[at] >= 0) {
+        const int t = y - row_cell_begin_[r];
+        return run_begin_[at] <= t && t < run_end_[at];
+    }
+    return black_at(column_ends(r, x), ys_.frac[y]);
 }
 
 EnlargedThreshold::ColumnEnds EnlargedThreshold::column_ends(int r, int x) const {
@@ -242,63 +289,59 @@ bool EnlargedThreshold::find_runs(int r, int j) {
 
 void EnlargedThreshold::row(int y, int x0, int x1, std::uint8_t* out) const {
     const int r = ys_.index[y];
-    const Cell* cells = cells_.data() + static_cast<std::size_t>(r) * src_w_;
     const std::int16_t* begin = run_begin_.data() + static_cast<std::size_t>(r) * width_;
     const std::int16_t* end = run_end_.data() + static_cast<std::size_t>(r) * width_;
     const int t = y - row_cell_begin_[r];
-    int x = x0;
-    while (x < x1) {
-        const int j = xs_.index[x];
-        const int stop = std::min(x1, col_cell_begin_[j + 1]);
-        std::uint8_t* o = out + (x - x0);
-        const int n = stop - x;
-        switch (cells[j]) {
+    for (int k = span_begin_[r]; k < span_begin_[r + 1]; ++k) {
+        const Span& span = spans_[k];
+        const int lo = std::max(x0, span.begin);
+        const int hi = std::min(x1, span.end);
+        if (lo >= hi) {
+            continue;
+        }
+        std::uint8_t* o = out + (lo - x0);
+        switch (span.kind) {
         case White:
-            std::memset(o, 255, n);
+            std::memset(o, 255, hi - lo);
             break;
         case Black:
-            std::memset(o, 0, n);
+            std::memset(o, 0, hi - lo);
             break;
         case Mixed:
+            run_pixels(begin + lo, end + lo, t, hi - lo, o);
+            break;
         case Irregular:
-            run_pixels(begin + x, end + x, t, n, o);
-            if (cells[j] == Irregular) {
-                for (int i = 0; i < n; ++i) {
-                    if (begin[x + i] < 0) {
-                        o[i] = black_at(column_ends(r, x + i), ys_.frac[y]) ? 0 : 255;
-                    }
-                }
+            for (int x = lo; x < hi; ++x) {
+                o[x - lo] = black_in_column(y, x) ? 0 : 255;
             }
             break;
         }
-        x = stop;
     }
 }
 
 EnlargedThreshold::RowStats EnlargedThreshold::row_stats(int y) const {
     RowStats stats;
+    stats.black = black_count_[y];
+    if (stats.black == 0) {
+        return stats;
+    }
     const int r = ys_.index[y];
-    const Cell* cells = cells_.data() + static_cast<std::size_t>(r) * src_w_;
-    thread_local std::vector<std::uint8_t> px;
-    for (int j = 0; j < src_w_; ++j) {
-        const int begin = col_cell_begin_[j];
-        const int end = col_cell_begin_[j + 1];
-        if (cells[j] == White || begin == end) {
-            continue;
+    // The first and last black pixel, looked for from either side.
+    for (int k = span_begin_[r]; k < span_begin_[r + 1] && stats.first < 0; ++k) {
+        const Span& span = spans_[k];
+        for (int x = span.begin; x < span.end && span.kind != White; ++x) {
+            if (span.kind == Black || black_in_column(y, x)) {
+                stats.first = x;
+                break;
+            }
         }
-        if (cells[j] == Black) {
-            stats.black += end - begin;
-            stats.first = stats.first < 0 ? begin : stats.first;
-            stats.last = end - 1;
-            continue;
-        }
-        px.resize(static_cast<std::size_t>(end - begin));
-        row(y, begin, end, px.data());
-        for (int x = begin; x < end; ++x) {
-            if (px[x - begin] == 0) {
-                ++stats.black;
-                stats.first = stats.first < 0 ? x : stats.first;
+    }
+    for (int k = span_begin_[r + 1] - 1; k >= span_begin_[r] && stats.last < 0; --k) {
+        const Span& span = spans_[k];
+        for (int x = span.end - 1; x >= span.begin && span.kind != White; --x) {
+            if (span.kind == Black || black_in_column(y, x)) {
                 stats.last = x;
+                break;
             }
         }
     }

@@ -55,7 +55,9 @@ private:
     bool black_at(const ColumnEnds& ends, int fy) const;
     // Sets the black run of every column of cell (r, j); false when a column needs every pixel.
     bool find_runs(int r, int j);
-    void mark_row_changes();
+    // Row changes, black counts and the spans of like cells of every cell row.
+    void summarise_cell_rows();
+    bool black_in_column(int y, int x) const;
     // (a * (2s - frac) + b * frac + s) / (2s) as a + steps[frac][b - a]: exact, and no division.
     const std::int16_t* steps(int frac) const {
         return steps_.data() + static_cast<std::size_t>(frac) * 511 + 255;
@@ -84,6 +86,16 @@ private:
     std::vector<std::int16_t> run_begin_;
     std::vector<std::int16_t> run_end_;
     std::vector<std::uint8_t> row_changes_; // [output row] 1 where the row may differ from the one above
+    std::vector<int> black_count_;          // [output row]
+    // Neighbouring cells of one kind in a cell row, as output columns begin..end-1.
+    struct Span {
+        int begin;
+        int end;
+        Cell kind;
+    };
+    std::vector<Span> spans_;
+    std::vector<int> span_begin_; // source row r -> its first span; one more entry at the end
+    std::vector<int> delta_;      // scratch: black count changes down a cell row
 };
 
 } // namespace ocr

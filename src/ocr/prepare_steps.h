@@ -41,6 +41,16 @@ CropBox exp_crop_box(const std::vector<EnlargedThreshold::RowStats>& rows, int w
 // The same for a thresholded image.
 CropBox exp_crop_box(const GrayImage& binary);
 
+// The EXP crop of an enlarged capture, from the facts of every row (`rows` is scratch, resized).
+CropBox find_exp_crop(const EnlargedThreshold& enlarged, std::vector<EnlargedThreshold::RowStats>& rows);
+
+// The pixels of the enlarged capture inside `box` into dst, rows `stride` bytes apart.
+void cut_enlarged(const EnlargedThreshold& enlarged, const CropBox& box, std::uint8_t* dst,
+                  std::size_t stride);
+
+// Paints the outer `border` pixels of `out` white (the inside is left as it is).
+void fill_white_border(GrayImage& out, int border);
+
 // 3 x 3 maximum of the w x h pixels at src (rows `src_stride` apart) into dst (rows `dst_stride`
 // apart), counting only neighbours inside the image.
 void max_filter_3x3_into(const std::uint8_t* src, int w, int h, std::size_t src_stride, std::uint8_t* dst,

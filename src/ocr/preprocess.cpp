@@ -28,7 +28,15 @@ struct ExpWork {
     std::vector<std::uint8_t> cropped;
 };
 
-void fill_border(GrayImage& out, int border) {
+void reshape(GrayImage& out, int width, int height) {
+    out.width = width;
+    out.height = height;
+    out.pixels.resize(static_cast<std::size_t>(width) * height);
+}
+
+} // namespace
+
+void fill_white_border(GrayImage& out, int border) {
     const std::size_t stride = out.width;
     std::memset(out.pixels.data(), 255, stride * border);
     std::memset(out.pixels.data() + stride * (out.height - border), 255, stride * border);
@@ -38,14 +46,6 @@ void fill_border(GrayImage& out, int border) {
         std::memset(row + out.width - border, 255, border);
     }
 }
-
-void reshape(GrayImage& out, int width, int height) {
-    out.width = width;
-    out.height = height;
-    out.pixels.resize(static_cast<std::size_t>(width) * height);
-}
-
-} // namespace
 
 CropBox exp_crop_box(const std::vector<EnlargedThreshold::RowStats>& rows, int width) {
     CropBox box;
@@ -90,33 +90,39 @@ CropBox exp_crop_box(const GrayImage& binary) {
     return exp_crop_box(rows, binary.width);
 }
 
+CropBox find_exp_crop(const EnlargedThreshold& enlarged, std::vector<EnlargedThreshold::RowStats>& rows) {
+    rows.resize(enlarged.height());
+    for (int y = 0; y < enlarged.height(); ++y) {
+        rows[y] = enlarged.repeats_row_above(y) ? rows[y - 1] : enlarged.row_stats(y);
+    }
+    return exp_crop_box(rows, enlarged.width());
+}
+
+void cut_enlarged(const EnlargedThreshold& enlarged, const CropBox& box, std::uint8_t* dst,
+                  std::size_t stride) {
+    const std::size_t w = static_cast<std::size_t>(box.right - box.left);
+    for (int y = box.top; y < box.bottom; ++y) {
+        std::uint8_t* row = dst + static_cast<std::size_t>(y - box.top) * stride;
+        if (y > box.top && enlarged.repeats_row_above(y)) {
+            std::memcpy(row, row - stride, w);
+        } else {
+            enlarged.row(y, box.left, box.right, row);
+        }
+    }
+}
+
 void prepare_exp_into(const RgbImage& img, int scale, GrayImage& out) {
     require_capture(img, scale);
     thread_local ExpWork work;
     EnlargedThreshold& enlarged = work.enlarged;
     enlarged.reset(img, scale, EXP_THRESHOLD);
-    const int w = enlarged.width();
-    const int h = enlarged.height();
-
-    work.rows.resize(h);
-    for (int y = 0; y < h; ++y) {
-        work.rows[y] = enlarged.repeats_row_above(y) ? work.rows[y - 1] : enlarged.row_stats(y);
-    }
-    const CropBox box = exp_crop_box(work.rows, w);
-
+    const CropBox box = find_exp_crop(enlarged, work.rows);
     const int cw = box.right - box.left;
     const int ch = box.bottom - box.top;
     work.cropped.resize(static_cast<std::size_t>(cw) * ch);
-    for (int y = 0; y < ch; ++y) {
-        std::uint8_t* row = work.cropped.data() + static_cast<std::size_t>(y) * cw;
-        if (y > 0 && enlarged.repeats_row_above(box.top + y)) {
-            std::memcpy(row, row - cw, cw);
-        } else {
-            enlarged.row(box.top + y, box.left, box.right, row);
-        }
-    }
+    cut_enlarged(enlarged, box, work.cropped.data(), cw);
     reshape(out, cw + 2 * EXP_BORDER, ch + 2 * EXP_BORDER);
-    fill_border(out, EXP_BORDER);
+    fill_white_border(out, EXP_BORDER);
     max_filter_3x3_into(work.cropped.data(), cw, ch, cw, &out.at(EXP_BORDER, EXP_BORDER), out.width);
 }
 
@@ -125,15 +131,9 @@ void prepare_level_into(const RgbImage& img, int scale, GrayImage& out) {
     thread_local EnlargedThreshold enlarged;
     enlarged.reset(img, scale, LEVEL_THRESHOLD);
     reshape(out, enlarged.width() + 2 * LEVEL_BORDER, enlarged.height() + 2 * LEVEL_BORDER);
-    fill_border(out, LEVEL_BORDER);
-    for (int y = 0; y < enlarged.height(); ++y) {
-        std::uint8_t* row = &out.at(LEVEL_BORDER, y + LEVEL_BORDER);
-        if (enlarged.repeats_row_above(y)) {
-            std::memcpy(row, row - out.width, enlarged.width());
-        } else {
-            enlarged.row(y, 0, enlarged.width(), row);
-        }
-    }
+    fill_white_border(out, LEVEL_BORDER);
+    cut_enlarged(enlarged, {0, 0, enlarged.width(), enlarged.height()}, &out.at(LEVEL_BORDER, LEVEL_BORDER),
+                 out.width);
 }
 
 GrayImage prepare_map(const RgbImage& img, int scale) {
