@@ -11,23 +11,43 @@ namespace {
 
 constexpr std::uint32_t ADLER_MOD = 65521;
 
-std::array<std::uint32_t, 256> make_crc_table() {
-    std::array<std::uint32_t, 256> table{};
+// Slice-by-8 tables: table[k][b] is the CRC of byte b followed by k zero bytes.
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+
+CrcTables make_crc_tables() {
+    CrcTables t{};
     for (std::uint32_t n = 0; n < 256; ++n) {
         std::uint32_t c = n;
         for (int k = 0; k < 8; ++k) {
             c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
         }
-        table[n] = c;
+        t[0][n] = c;
     }
-    return table;
+    for (std::uint32_t n = 0; n < 256; ++n) {
+        for (int k = 1; k < 8; ++k) {
+            t[k][n] = t[0][t[k - 1][n] & 0xFF] ^ (t[k - 1][n] >> 8);
+        }
+    }
+    return t;
 }
 
+// The chunk CRC, eight bytes a step (the run-coded data is a few hundred kilobytes a poll).
 std::uint32_t crc32(const std::uint8_t* data, std::size_t n) {
-    static const std::array<std::uint32_t, 256> table = make_crc_table();
+    static_assert(std::endian::native == std::endian::little, "bytes are read from words low first");
+    static const CrcTables t = make_crc_tables();
     std::uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < n; ++i) {
-        c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint32_t lo;
+        std::uint32_t hi;
+        std::memcpy(&lo, data + i, 4);
+        std::memcpy(&hi, data + i + 4, 4);
+        lo ^= c;
+        c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+            t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+    }
+    for (; i < n; ++i) {
+        c = t[0][(c ^ data[i]) & 0xFF] ^ (c >> 8);
     }
     return c ^ 0xFFFFFFFFu;
 }
@@ -84,28 +104,36 @@ struct FixedCode {
     }
 };
 
+// Bits LSB first, appended to `out` eight bytes at a time; finish() trims `out` to what was
+// written. Nothing else may append to `out` in between.
 class BitWriter {
 public:
-    explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
-    void put(std::uint32_t value, int bits) {
+    explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out), pos_(out.size()) {}
+    void put(std::uint32_t value, int bits) { // bits <= 32
         acc_ |= static_cast<std::uint64_t>(value) << count_;
         count_ += bits;
-        while (count_ >= 8) {
-            out_.push_back(static_cast<std::uint8_t>(acc_));
-            acc_ >>= 8;
-            count_ -= 8;
+        if (count_ >= 32) {
+            if (pos_ + 8 > out_.size()) {
+                out_.resize(2 * out_.size() + 4096);
+            }
+            std::memcpy(out_.data() + pos_, &acc_, 8);
+            pos_ += 4;
+            acc_ >>= 32;
+            count_ -= 32;
         }
     }
-    void align() {
-        if (count_ > 0) {
-            out_.push_back(static_cast<std::uint8_t>(acc_));
-        }
+    // Pads to a whole byte and trims `out`.
+    void finish() {
+        out_.resize(pos_ + 8);
+        std::memcpy(out_.data() + pos_, &acc_, 8);
+        out_.resize(pos_ + (count_ + 7) / 8);
         acc_ = 0;
         count_ = 0;
     }
 
 private:
     std::vector<std::uint8_t>& out_;
+    std::size_t pos_;
     std::uint64_t acc_ = 0;
     int count_ = 0;
 };
@@ -171,7 +199,7 @@ public:
 
     std::uint32_t finish() {
         symbol(256);
-        bits_.align();
+        bits_.finish();
         return (s2_ << 16) | s1_;
     }
 
