@@ -49,7 +49,7 @@ class Harness:
         self.hud_origin = None
         self.tracker_wid = None
         self.history = None
-        self.regions_set = []  # (configuration key, simulator rectangle) of each region dragged
+        self.regions_set = []  # (configuration key, rectangle dragged) of each region set by hand
         self.started = time.monotonic()
 
     # --- processes ---
@@ -76,7 +76,7 @@ class Harness:
             shutil.copy(Path(self.args.data_dir) / name, self.app)
 
     def start_hud(self, exp_rate, level=HUD_LEVEL, exp=HUD_EXP, map_name=None):
-        cmd = [str(self.app / Path(self.args.hud_sim).name), "--size", HUD_SIZE, "--exp-rate", str(exp_rate),
+        cmd = [str(self.app / Path(self.args.hud_sim).name), "--size", self.args.hud_size, "--exp-rate", str(exp_rate),
                "--level", str(level), "--exp", str(exp), "--state-file", str(self.state_file)]
         if map_name:
             cmd += ["--map", map_name]

@@ -5,7 +5,7 @@ import threading
 import time
 from pathlib import Path
 
-from e2e_lib import HUD_LEVEL, HUD_SIZE, TRACKER_X, TRACKER_Y, wait_until
+from e2e_lib import HUD_LEVEL, TRACKER_X, TRACKER_Y, wait_until
 from fail import Fail
 from history_reader import read_text, similar
 
@@ -31,7 +31,7 @@ def auto_detected(h):
     """The tracker finds the simulator's window by its title and places the EXP and level regions."""
     exp, level = h.hud_rect("exp"), h.hud_rect("level")
     # "Ready." and "Startup: game window detected" may scroll out of the panel before the first look.
-    h.history.expect([f"Auto-detected regions from 'Velmorra' window ({HUD_SIZE}). Check with debug images.",
+    h.history.expect([f"Auto-detected regions from 'Velmorra' window ({h.args.hud_size}). Check with debug images.",
                       "EXP region: ({},{}) {}x{}".format(*exp), "Level region: ({},{}) {}x{}".format(*level),
                       "No templates found \u2014 use \u2699 > Rebuild Templates to create them."])
     cfg = h.config()
@@ -58,7 +58,6 @@ def close_template_notices(h):
 def set_map_region(h):
     h.click(*h.tracker_point(*SET_MAP))
     drag_region(h, "map", "map_region", "Drag to select the map name region...", "Map region")
-    h.regions_set.append(("map_region", "map"))
 
 
 def set_exp_level_regions(h):
@@ -66,10 +65,8 @@ def set_exp_level_regions(h):
     # "Set LVL Region" follow "Auto-detect" and a separator.
     open_gear_menu(h, 3, 1)
     drag_region(h, "exp", "capture_region", "Drag to select the EXP number region...", "EXP region")
-    h.regions_set.append(("capture_region", "exp"))
     open_gear_menu(h, 3, 2)
     drag_region(h, "level", "level_region", "Drag to select the level region...", "Level region")
-    h.regions_set.append(("level_region", "level"))
 
 
 def open_gear_menu(h, entry_downs, cascade_downs=None):
@@ -96,6 +93,10 @@ def tracker_windows(h):
 def drag_region(h, hud_name, key, first_line, label):
     overlay = h.find_window("Select region", timeout=15)
     left, top, width, height = h.hud_rect(hud_name)
+    # The selector takes nothing of 10 px or less on a side: on a small HUD a player drags a little
+    # more around the text, which the readers cut away again.
+    if height <= 10:
+        top, height = top - (12 - height) // 2, 12
     h.drag(left, top, left + width, top + height)
     wait_until("the overlay to close", lambda: overlay not in h.visible_windows("Select region"), 10)
     h.find_window("Velmorra EXP Tracker", timeout=10)
@@ -103,6 +104,7 @@ def drag_region(h, hud_name, key, first_line, label):
     saved = h.config().get(key)
     if saved != region_json((left, top, width, height)):
         raise Fail(f"{key} in the configuration file is {saved}, dragged {(left, top, width, height)}")
+    h.regions_set.append((key, (left, top, width, height)))
 
 
 # --- 2. Templates ---
@@ -136,6 +138,9 @@ def label_segments(h, mode, phase, text):
         return (h.visible_windows(title) or [None])[0]
 
     window = wait_until(f"the {mode} builder window", builder_or_error, 30)
+    # On a small HUD the decimal point is narrower than the narrowest segment kept: no key for it.
+    if f"[{phase}] found {len(text.replace('.', ''))} segments." in h.tracker_stdout():
+        text = text.replace(".", "")
     found = f"[{phase}] found {len(text)} segments."
     if found not in h.tracker_stdout():
         raise Fail(f"the builder cut '{text}' differently: {h.tracker_stdout().strip()!r}; "
@@ -238,8 +243,8 @@ def check_after_close(h):
     cfg = h.config()
     if (cfg.get("window_x"), cfg.get("window_y")) != (TRACKER_X, TRACKER_Y):
         raise Fail(f"stored window position {cfg.get('window_x')},{cfg.get('window_y')}")
-    for key, name in h.regions_set:
-        if cfg.get(key) != region_json(h.hud_rect(name)):
+    for key, rect in h.regions_set:
+        if cfg.get(key) != region_json(rect):
             raise Fail(f"{key} after closing: {cfg.get(key)}")
     if cfg.get("min_session_sec") != 3:
         raise Fail(f"min_session_sec changed to {cfg.get('min_session_sec')}")

@@ -2,7 +2,7 @@
 """The whole program as a player uses it: the tracker follows the HUD simulator on an X display of
 its own, driven with xdotool, and what it shows and writes is compared with what the simulator drew.
 
-Usage: e2e_test.py EXP_TRACKER HUD_SIM DATA_DIR [--through STAGE] [--shot FILE]
+Usage: e2e_test.py EXP_TRACKER HUD_SIM DATA_DIR [--through STAGE] [--shot FILE] [--hud-size WxH]
 
 STAGE is how far the run goes; each starts with the EXP and level regions auto-detected from the
 simulator's window and ends by closing the program with SIGTERM and checking what it left behind:
@@ -21,7 +21,7 @@ import tempfile
 import time
 from pathlib import Path
 
-from e2e_lib import Harness
+from e2e_lib import HUD_SIZE, Harness
 from fail import Fail
 from e2e_steps import (auto_detected, build_templates, check_after_close, check_sessions, read_maps_untrained, set_exp_level_regions,
                        set_map_region, track)
@@ -43,6 +43,7 @@ def main():
     parser.add_argument("data_dir")
     parser.add_argument("--through", choices=list(STAGES), default="tracking")
     parser.add_argument("--shot")
+    parser.add_argument("--hud-size", default=HUD_SIZE, help="the simulator's client size, at most 1920x1080")
     args = parser.parse_args()
 
     started = time.monotonic()
