@@ -54,6 +54,16 @@ bool find_transitions(const std::uint8_t* row, int n, std::vector<int>& out) {
     };
     int x = 1;
     for (; x + 8 <= n; x += 8) {
+        if (x + 32 <= n) {
+            // Long runs are passed over 32 bytes at a time.
+            const std::uint64_t same = row[x - 1] * 0x0101010101010101ull;
+            std::uint64_t chunk[4];
+            std::memcpy(chunk, row + x, 32);
+            if (((chunk[0] ^ same) | (chunk[1] ^ same) | (chunk[2] ^ same) | (chunk[3] ^ same)) == 0) {
+                x += 24; // and 8 more by the loop
+                continue;
+            }
+        }
         std::uint64_t word;
         std::memcpy(&word, row + x, 8);
         // Byte k of `changes` is non-zero where row[x + k] differs from row[x + k - 1].
