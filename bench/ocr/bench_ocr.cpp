@@ -1,8 +1,13 @@
 // One poll of the reading pipeline as the poll worker runs it, and each stage alone, on
 // synthetic HUD captures of a 1920 x 1080 client (EXP 228 x 15, level 86 x 42).
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -239,6 +244,78 @@ void BM_Stage_Matching(benchmark::State& state) {
 }
 BENCHMARK(BM_Stage_Matching)->Unit(benchmark::kMillisecond);
 
+// Memory of polls as the system counts it: resident size (VmRSS) and its peak (VmHWM) from
+// /proc/self/status, the peak reset through /proc/self/clear_refs. Linux only; -1 elsewhere.
+long status_kb(std::string_view key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.compare(0, key.size(), key) == 0) {
+            return std::atol(line.c_str() + key.size());
+        }
+    }
+    return -1;
+}
+
+bool reset_peak() {
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.close();
+    return static_cast<bool>(out);
+}
+
+void poll(const Scene& s, std::size_t i) {
+    benchmark::DoNotOptimize(ocr::read_exp_capture(s.exp[i % CAPTURE_VARIANTS], 12'000'000));
+    benchmark::DoNotOptimize(ocr::read_level_capture(s.level[i % CAPTURE_VARIANTS]));
+}
+
+// What one poll adds to the peak, and the resident size over `polls` polls with fresh captures.
+int measure_memory(long polls) {
+    Scene& s = scene();
+    if (status_kb("VmRSS:") < 0 || !reset_peak()) {
+        std::fprintf(stderr, "memory figures need /proc/self/status and /proc/self/clear_refs\n");
+        return 2;
+    }
+    // The polls run on a thread of their own, whose per-thread buffers start empty as on the
+    // program's poll worker.
+    std::thread worker([&] {
+        auto peak_added = [&](std::size_t i) {
+            const long before = status_kb("VmRSS:");
+            reset_peak();
+            poll(s, i);
+            return status_kb("VmHWM:") - before;
+        };
+        const long rss_start = status_kb("VmRSS:");
+        std::printf("resident before the first poll: %ld kB\n", rss_start);
+        std::printf("peak added by the first poll: %ld kB\n", peak_added(0));
+        long next_report = 10;
+        for (long i = 1; i < polls; ++i) {
+            poll(s, static_cast<std::size_t>(i));
+            if (i + 1 == next_report || i + 1 == polls) {
+                std::printf("resident after %ld polls: %ld kB\n", i + 1, status_kb("VmRSS:"));
+                next_report *= 10;
+            }
+        }
+        std::printf("peak added by poll %ld: %ld kB\n", polls + 1,
+                    peak_added(static_cast<std::size_t>(polls)));
+    });
+    worker.join();
+    return 0;
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+// bench_ocr [benchmark options] runs the benchmarks; bench_ocr --memory [POLLS] measures memory.
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::string_view(argv[1]) == "--memory") {
+        const long polls = argc >= 3 ? std::atol(argv[2]) : 10'000;
+        return measure_memory(polls < 1 ? 1 : polls);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -56,4 +56,9 @@ void fill_white_border(GrayImage& out, int border);
 void max_filter_3x3_into(const std::uint8_t* src, int w, int h, std::size_t src_stride, std::uint8_t* dst,
                          std::size_t dst_stride);
 
+// The 3 x 3 maximum of the pixels of the enlarged capture inside `box`, into dst (rows
+// `dst_stride` apart), reading the enlarged rows one at a time instead of cutting them out first.
+void max_filter_enlarged_into(const EnlargedThreshold& enlarged, const CropBox& box, std::uint8_t* dst,
+                              std::size_t dst_stride);
+
 } // namespace ocr

@@ -22,16 +22,27 @@ void require_capture(const RgbImage& img, int scale) {
     }
 }
 
-struct ExpWork {
+// Scratch of the EXP and level preparations of a thread, shared since they run one at a time.
+struct PrepareWork {
     EnlargedThreshold enlarged;
     std::vector<EnlargedThreshold::RowStats> rows;
-    std::vector<std::uint8_t> cropped;
 };
 
+PrepareWork& prepare_work() {
+    thread_local PrepareWork work;
+    return work;
+}
+
+// Sizes `out` for new contents. Growing past the capacity drops the old pixels first, so the
+// old and the new buffer are never held at once.
 void reshape(GrayImage& out, int width, int height) {
+    const std::size_t n = static_cast<std::size_t>(width) * height;
+    if (out.pixels.capacity() < n) {
+        std::vector<std::uint8_t>().swap(out.pixels);
+    }
     out.width = width;
     out.height = height;
-    out.pixels.resize(static_cast<std::size_t>(width) * height);
+    out.pixels.resize(n);
 }
 
 } // namespace
@@ -113,22 +124,20 @@ void cut_enlarged(const EnlargedThreshold& enlarged, const CropBox& box, std::ui
 
 void prepare_exp_into(const RgbImage& img, int scale, GrayImage& out) {
     require_capture(img, scale);
-    thread_local ExpWork work;
+    PrepareWork& work = prepare_work();
     EnlargedThreshold& enlarged = work.enlarged;
     enlarged.reset(img, scale, EXP_THRESHOLD);
     const CropBox box = find_exp_crop(enlarged, work.rows);
     const int cw = box.right - box.left;
     const int ch = box.bottom - box.top;
-    work.cropped.resize(static_cast<std::size_t>(cw) * ch);
-    cut_enlarged(enlarged, box, work.cropped.data(), cw);
     reshape(out, cw + 2 * EXP_BORDER, ch + 2 * EXP_BORDER);
     fill_white_border(out, EXP_BORDER);
-    max_filter_3x3_into(work.cropped.data(), cw, ch, cw, &out.at(EXP_BORDER, EXP_BORDER), out.width);
+    max_filter_enlarged_into(enlarged, box, &out.at(EXP_BORDER, EXP_BORDER), out.width);
 }
 
 void prepare_level_into(const RgbImage& img, int scale, GrayImage& out) {
     require_capture(img, scale);
-    thread_local EnlargedThreshold enlarged;
+    EnlargedThreshold& enlarged = prepare_work().enlarged;
     enlarged.reset(img, scale, LEVEL_THRESHOLD);
     reshape(out, enlarged.width() + 2 * LEVEL_BORDER, enlarged.height() + 2 * LEVEL_BORDER);
     fill_white_border(out, LEVEL_BORDER);

@@ -70,6 +70,13 @@ ExpReading apply_reference(ExpReading reading, std::optional<std::int64_t> prev_
     return reading;
 }
 
+// The prepared image of a read, shared by the EXP and level reads of a thread: it is not needed
+// once the read returns, and one buffer instead of two keeps several megabytes off the peak.
+GrayImage& prepared_buffer() {
+    thread_local GrayImage prepared;
+    return prepared;
+}
+
 ReadCache& exp_cache() {
     static ReadCache cache;
     return cache;
@@ -125,7 +132,7 @@ ExpReading read_exp_capture(const RgbImage& capture, std::optional<std::int64_t>
     if (auto hit = cache.lookup(capture, EXP_DEBUG_NAME)) {
         return apply_reference({hit->value, hit->text}, prev_exp);
     }
-    thread_local GrayImage prepared;
+    GrayImage& prepared = prepared_buffer();
     prepare_exp_into(capture, SCALE, prepared);
     const std::optional<std::filesystem::path> written = save_debug_image(prepared, EXP_DEBUG_NAME);
     const std::uint64_t generation = template_generation();
@@ -144,7 +151,7 @@ std::pair<std::optional<int>, std::string> read_level_capture(const RgbImage& ca
         }
         return {level, hit->text};
     }
-    thread_local GrayImage prepared;
+    GrayImage& prepared = prepared_buffer();
     prepare_level_into(capture, SCALE, prepared);
     const std::optional<std::filesystem::path> written = save_debug_image(prepared, LEVEL_DEBUG_NAME);
     const std::uint64_t generation = template_generation();

@@ -1,13 +1,20 @@
 #include <fstream>
+#include <random>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "config/logging.h"
 #include "config/paths.h"
 #include "log_capture.h"
+#include "ocr/debug_images.h"
+#include "ocr/image_ops.h"
 #include "ocr/png_io.h"
+#include "ocr/prepare_steps.h"
 #include "ocr/preprocess.h"
 #include "ocr_test_support.h"
+#include "synthetic_hud.h"
 
 using ocr::GrayImage;
 using ocr::RgbImage;
@@ -156,4 +163,46 @@ TEST_F(PreprocessTest, UnwritableDebugFolderIsADebugLineAndTheReadGoesOn) {
 TEST_F(PreprocessTest, EmptyCaptureThrows) {
     EXPECT_THROW(ocr::preprocess_image(RgbImage{}), std::invalid_argument);
     EXPECT_THROW(ocr::preprocess_level_image(solid(2, 2, 0, 0, 0), 0), std::invalid_argument);
+}
+
+TEST_F(PreprocessTest, PreparationsMatchTheStepsOneByOne) {
+    // The fused preparations against each step on whole images: HUD captures at the program's
+    // scale, and random captures (mostly flat, or noise) at small scales.
+    ocr::disable_debug_images();
+    std::vector<std::pair<RgbImage, int>> captures;
+    const char* texts[] = {"12345678[45.67%]", "0", "98.7%", "[]"};
+    for (int i = 0; i < 4; ++i) {
+        captures.emplace_back(synthetic_hud::exp_capture(texts[i], 0.25 * i, 30 + i), 40);
+        captures.emplace_back(synthetic_hud::level_capture(std::to_string(7 + 41 * i), 40 + i), 40);
+    }
+    std::mt19937 rng(9);
+    for (int i = 0; i < 12; ++i) {
+        RgbImage img;
+        img.width = 1 + static_cast<int>(rng() % 14);
+        img.height = 1 + static_cast<int>(rng() % 7);
+        for (int k = 0; k < img.width * img.height * 3; ++k) {
+            const int v = static_cast<int>(rng() % 256);
+            img.pixels.push_back(static_cast<std::uint8_t>(i % 2 == 0 ? (v < 128 ? 30 : 220) : v));
+        }
+        captures.emplace_back(img, 1 + static_cast<int>(rng() % 9));
+    }
+    for (const auto& [capture, scale] : captures) {
+        const GrayImage exp_binary =
+            ocr::threshold_above_to_black(ocr::to_gray(ocr::enlarge_bilinear(capture, scale)), 110);
+        const ocr::CropBox box = ocr::exp_crop_box(exp_binary);
+        const GrayImage exp_want = ocr::add_white_border(
+            ocr::max_filter_3x3(ocr::crop(exp_binary, box.left, box.top, box.right, box.bottom)), 40);
+        GrayImage got;
+        ocr::prepare_exp_into(capture, scale, got);
+        EXPECT_EQ(got.width, exp_want.width);
+        EXPECT_EQ(got.height, exp_want.height);
+        EXPECT_TRUE(got.pixels == exp_want.pixels)
+            << capture.width << " x " << capture.height << " x" << scale;
+
+        const GrayImage level_want = ocr::add_white_border(
+            ocr::threshold_above_to_black(ocr::to_gray(ocr::enlarge_bilinear(capture, scale)), 170), 40);
+        ocr::prepare_level_into(capture, scale, got);
+        EXPECT_TRUE(got.pixels == level_want.pixels)
+            << capture.width << " x " << capture.height << " x" << scale;
+    }
 }
