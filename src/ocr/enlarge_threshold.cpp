@@ -217,8 +217,17 @@ bool EnlargedThreshold::find_runs(int r, int j) {
     std::int16_t* begin = run_begin_.data() + static_cast<std::size_t>(r) * width_;
     std::int16_t* end = run_end_.data() + static_cast<std::size_t>(r) * width_;
     bool regular = true;
+    ColumnEnds previous{};
     for (int x = col_cell_begin_[j]; x < col_cell_begin_[j + 1]; ++x) {
         const ColumnEnds ends = column_ends(r, x);
+        // Where the source barely changes across the cell, neighbouring columns blend to the
+        // same colours and so share their run.
+        if (x > col_cell_begin_[j] && ends == previous) {
+            begin[x] = begin[x - 1];
+            end[x] = end[x - 1];
+            continue;
+        }
+        previous = ends;
         bool rises = true;
         bool falls = true;
         for (int c = 0; c < 3; ++c) {

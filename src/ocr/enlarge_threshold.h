@@ -50,6 +50,7 @@ private:
     struct ColumnEnds {
         int top[3];
         int bottom[3];
+        bool operator==(const ColumnEnds&) const = default;
     };
     ColumnEnds column_ends(int r, int x) const;
     bool black_at(const ColumnEnds& ends, int fy) const;
