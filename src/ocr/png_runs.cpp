@@ -6,6 +6,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "ocr/byte_runs.h"
+
 namespace ocr {
 namespace {
 
@@ -258,20 +260,15 @@ std::size_t open_chunk(std::vector<std::uint8_t>& out, const char* type) {
 }
 
 // Feeds the runs of one row. Runs end where a byte differs from the one before it, found a word
-// at a time, and long runs are passed over 32 bytes at a time.
+// at a time, and long runs are passed over a block at a time.
 void row_runs(const std::uint8_t* row, int width, RunDeflater& deflater) {
     static_assert(std::endian::native == std::endian::little, "bytes are read from words low first");
     int start = 0;
     int x = 1;
     while (x + 8 <= width) {
-        const std::uint64_t same = row[x - 1] * 0x0101010101010101ull;
-        if (x + 32 <= width) {
-            std::uint64_t chunk[4];
-            std::memcpy(chunk, row + x, 32);
-            if (((chunk[0] ^ same) | (chunk[1] ^ same) | (chunk[2] ^ same) | (chunk[3] ^ same)) == 0) {
-                x += 32;
-                continue;
-            }
+        if (x + static_cast<int>(RUN_BLOCK) <= width && block_all_equal(row + x, row[x - 1])) {
+            x += static_cast<int>(RUN_BLOCK);
+            continue;
         }
         std::uint64_t word;
         std::memcpy(&word, row + x, 8);

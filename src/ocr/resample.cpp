@@ -6,6 +6,8 @@
 #include <cstring>
 #include <numbers>
 
+#include "ocr/byte_runs.h"
+
 namespace ocr {
 namespace {
 
@@ -54,15 +56,10 @@ bool find_transitions(const std::uint8_t* row, int n, std::vector<int>& out) {
     };
     int x = 1;
     for (; x + 8 <= n; x += 8) {
-        if (x + 32 <= n) {
-            // Long runs are passed over 32 bytes at a time.
-            const std::uint64_t same = row[x - 1] * 0x0101010101010101ull;
-            std::uint64_t chunk[4];
-            std::memcpy(chunk, row + x, 32);
-            if (((chunk[0] ^ same) | (chunk[1] ^ same) | (chunk[2] ^ same) | (chunk[3] ^ same)) == 0) {
-                x += 24; // and 8 more by the loop
-                continue;
-            }
+        // Long runs are passed over a block at a time.
+        if (x + static_cast<int>(RUN_BLOCK) <= n && block_all_equal(row + x, row[x - 1])) {
+            x += static_cast<int>(RUN_BLOCK) - 8; // and 8 more by the loop
+            continue;
         }
         std::uint64_t word;
         std::memcpy(&word, row + x, 8);
