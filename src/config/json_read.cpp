@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "config/json_text.h"
+#include "config/utf8.h"
 
 namespace config {
 namespace {
@@ -34,25 +35,6 @@ int hex_value(char c) {
         return c - 'A' + 10;
     }
     return -1;
-}
-
-// UTF-8 for a code point; surrogates get their 3-byte form so that a lone one survives.
-void append_code_point(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 class Parser {
@@ -319,7 +301,7 @@ private:
                 pos_ += 6;
             }
         }
-        append_code_point(out, static_cast<std::uint32_t>(cp));
+        append_utf8(out, static_cast<char32_t>(cp)); // a lone surrogate keeps its 3-byte form
     }
 
     Json parse_number() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "config/json_text.h"
+#include "config/utf8.h"
 
 namespace config {
 namespace {
@@ -20,45 +21,6 @@ void append_u_escape(std::string& out, std::uint32_t unit) {
     for (int shift = 12; shift >= 0; shift -= 4) {
         out += HEX[(unit >> shift) & 0xF];
     }
-}
-
-// The code point of the UTF-8 sequence at s[i] and its length. Surrogates in their 3-byte form are
-// accepted (the parser keeps lone ones that way); anything else that is not UTF-8 gives nothing.
-std::optional<std::pair<std::uint32_t, std::size_t>> decode_at(std::string_view s, std::size_t i) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char lead = byte(i);
-    std::size_t length = 0;
-    std::uint32_t cp = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        cp = lead & 0x0F;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        cp = lead & 0x07;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return std::nullopt;
-    }
-    if (i + length > s.size()) {
-        return std::nullopt;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        unsigned char c = byte(i + k);
-        unsigned char min = k == 1 ? low : 0x80;
-        unsigned char max = k == 1 ? high : 0xBF;
-        if (c < min || c > max) {
-            return std::nullopt;
-        }
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    return std::pair{cp, length};
 }
 
 void append_string(std::string& out, std::string_view s) {
@@ -98,13 +60,13 @@ void append_string(std::string& out, std::string_view s) {
             ++i;
             continue;
         }
-        auto decoded = decode_at(s, i);
-        if (!decoded) {
+        const Utf8Sequence decoded = read_utf8_sequence(s, i);
+        if (!decoded.valid()) {
             append_u_escape(out, 0xFFFD);
             ++i;
             continue;
         }
-        auto [cp, length] = *decoded;
+        std::uint32_t cp = decoded.code_point;
         if (cp > 0xFFFF) {
             cp -= 0x10000;
             append_u_escape(out, 0xD800 + (cp >> 10));
@@ -112,7 +74,7 @@ void append_string(std::string& out, std::string_view s) {
         } else {
             append_u_escape(out, cp);
         }
-        i += length;
+        i += decoded.length;
     }
     out += '"';
 }
