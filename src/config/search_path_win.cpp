@@ -2,6 +2,7 @@
 // extension. The current directory is not searched, so a file dropped there cannot stand in for the
 // engine.
 #include "config/search_path.h"
+#include "config/wide_text.h"
 
 #include <cstdlib>
 #include <system_error>
@@ -10,18 +11,6 @@
 
 namespace config::detail {
 namespace {
-
-std::string utf8_from_wide(const std::wstring& wide) {
-    if (wide.empty()) {
-        return {};
-    }
-    int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                     nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), size, nullptr,
-                          nullptr);
-    return out;
-}
 
 std::optional<std::wstring> wide_environment_value(const wchar_t* name) {
     DWORD size = ::GetEnvironmentVariableW(name, nullptr, 0);

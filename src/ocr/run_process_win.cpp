@@ -2,6 +2,8 @@
 // and standard error (read on two threads), and only those handles inherited.
 #include "ocr/run_process.h"
 
+#include "config/wide_text.h"
+
 #include <memory>
 #include <thread>
 #include <utility>
@@ -42,28 +44,6 @@ private:
     HANDLE h_ = nullptr;
 };
 
-std::string utf8_from_wide(const std::wstring& wide) {
-    if (wide.empty()) {
-        return {};
-    }
-    int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                     nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), size, nullptr,
-                          nullptr);
-    return out;
-}
-
-std::wstring wide_from_utf8(const std::string& text) {
-    if (text.empty()) {
-        return {};
-    }
-    int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-    return out;
-}
-
 std::string system_message(DWORD error) {
     wchar_t* buffer = nullptr;
     DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
@@ -80,7 +60,7 @@ std::string system_message(DWORD error) {
     if (message.empty()) {
         return "error " + std::to_string(error);
     }
-    return utf8_from_wide(message);
+    return config::utf8_from_wide(message);
 }
 
 // One argument quoted so that the C runtime's command-line parser gives it back unchanged.
@@ -183,7 +163,7 @@ ProcessOutput run_process(const std::filesystem::path& program, const std::vecto
     append_quoted(command_line, application);
     for (const std::string& arg : args) {
         command_line += L' ';
-        append_quoted(command_line, wide_from_utf8(arg));
+        append_quoted(command_line, config::wide_from_utf8(arg));
     }
 
     Pipe out = make_pipe();
@@ -206,7 +186,7 @@ ProcessOutput run_process(const std::filesystem::path& program, const std::vecto
                           CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
                           &startup.StartupInfo, &info)) {
         DWORD error = ::GetLastError();
-        throw ProcessStartError("Could not start " + utf8_from_wide(application) + ": " +
+        throw ProcessStartError("Could not start " + config::utf8_from_wide(application) + ": " +
                                 system_message(error));
     }
     Handle process(info.hProcess);

@@ -2,6 +2,7 @@
 #include "winapi/game_window_internal.h"
 
 #include "config/logging.h"
+#include "config/wide_text.h"
 
 #include <string>
 
@@ -32,28 +33,6 @@ bool is_magpie_class(const std::wstring& class_name) {
     return class_name.starts_with(MAGPIE_CLASS_PREFIX);
 }
 
-std::wstring to_wide(const std::string& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
-}
-
-std::string to_utf8(const std::wstring& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size, nullptr,
-                        nullptr);
-    return narrow;
-}
-
 // One enumeration's question and answer; the callback writes only here.
 struct Search {
     std::wstring title;
@@ -81,7 +60,7 @@ BOOL CALLBACK visit_window(HWND window, LPARAM param) {
 // First match: is any game or Magpie window shown at all?
 bool any_game_or_magpie(const std::string& title, bool skip_minimised) {
     Search search;
-    search.title = to_wide(title);
+    search.title = config::wide_from_utf8(title);
     search.skip_minimised = skip_minimised;
     EnumWindows(visit_window, reinterpret_cast<LPARAM>(&search));
     return search.magpie != nullptr || search.game != nullptr;
@@ -111,11 +90,11 @@ bool is_game_foreground(const std::string& title) {
     const std::wstring class_name = class_name_of(foreground);
     const std::wstring window_title = title_of(foreground);
     // Our own windows count: the tracker's window, its popups, the region selector, the builder.
-    const bool qualifies =
-        is_magpie_class(class_name) || window_title == to_wide(title) || _fg_is_our_process(foreground);
+    const bool qualifies = is_magpie_class(class_name) || window_title == config::wide_from_utf8(title) ||
+                           _fg_is_our_process(foreground);
     if (!qualifies) {
         logging::log().debug("is_game_foreground: fg='{}' cls='{}' not game/magpie/ours",
-                             to_utf8(window_title), to_utf8(class_name));
+                             config::utf8_from_wide(window_title), config::utf8_from_wide(class_name));
         return false;
     }
     if (!_game_window_available(title)) {
@@ -127,7 +106,7 @@ bool is_game_foreground(const std::string& title) {
 
 std::optional<GameWindowRect> find_game_window_rect(const std::string& title) {
     Search search;
-    search.title = to_wide(title);
+    search.title = config::wide_from_utf8(title);
     search.stop_at_first = false;
     EnumWindows(visit_window, reinterpret_cast<LPARAM>(&search));
 

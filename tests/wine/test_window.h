@@ -44,5 +44,3 @@ void pump_messages();
 
 // Pumps messages until `condition` holds or about five seconds passed; returns the condition.
 bool wait_until(const std::function<bool()>& condition);
-
-std::wstring widen(const std::string& text);
