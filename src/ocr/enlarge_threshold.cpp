@@ -217,6 +217,7 @@ bool EnlargedThreshold::find_runs(int r, int j) {
     std::int16_t* begin = run_begin_.data() + static_cast<std::size_t>(r) * width_;
     std::int16_t* end = run_end_.data() + static_cast<std::size_t>(r) * width_;
     bool regular = true;
+    int guess = 0; // where the last bisected column changed colour
     ColumnEnds previous{};
     for (int x = col_cell_begin_[j]; x < col_cell_begin_[j + 1]; ++x) {
         const ColumnEnds ends = column_ends(r, x);
@@ -281,6 +282,19 @@ bool EnlargedThreshold::find_runs(int r, int j) {
         int hi = n;
         if (n > 0 && black_at(ends, fy[n - 1]) == first_black) {
             lo = n; // one colour down the whole column
+        } else if (guess > 0 && guess < n) {
+            // Edges run on smoothly from column to column: try the last column's row first.
+            if (black_at(ends, fy[guess]) != first_black) {
+                hi = guess;
+                if (black_at(ends, fy[guess - 1]) == first_black) {
+                    lo = guess;
+                }
+            } else {
+                lo = guess + 1;
+                if (guess + 1 < n && black_at(ends, fy[guess + 1]) != first_black) {
+                    hi = guess + 1;
+                }
+            }
         }
         while (lo < hi) {
             const int mid = (lo + hi) / 2;
@@ -292,6 +306,7 @@ bool EnlargedThreshold::find_runs(int r, int j) {
         }
         begin[x] = static_cast<std::int16_t>(first_black ? 0 : lo);
         end[x] = static_cast<std::int16_t>(first_black ? lo : n);
+        guess = lo;
     }
     return regular;
 }
