@@ -34,9 +34,11 @@ TEST_F(Lock, TakenAndReleasedWithThisProcessId) {
 
 TEST_F(Lock, RefusedWhileAnotherProcessHoldsIt) {
     const auto other = ForeignProcess::with_window("Other instance");
-    dir_.write("exp_tracker.lock", " " + std::to_string(other.id()) + "\r\n");
+    // Built by appending: GCC 12 warns falsely about " " + std::string.
+    const std::string content = std::string(" ").append(std::to_string(other.id())).append("\r\n");
+    dir_.write("exp_tracker.lock", content);
     EXPECT_FALSE(winapi::acquire_single_instance_lock());
-    EXPECT_EQ(TempDir::read(lock_file()), " " + std::to_string(other.id()) + "\r\n");
+    EXPECT_EQ(TempDir::read(lock_file()), content);
 }
 
 TEST_F(Lock, StaleLockOfAnEndedProcessIsTakenOver) {
