@@ -20,6 +20,7 @@ void disable_debug_images();
 } // namespace ocr
 
 #include <string_view>
+#include <vector>
 
 #include "ocr/image.h"
 
@@ -28,6 +29,8 @@ namespace ocr {
 // Writes "{name}.png" (8-bit gray, fast compression) into debug_dir() by way of a temporary file
 // and returns the path written. Gives nothing, after a DEBUG log line, when debug images are off
 // or the file cannot be written; never throws.
-std::optional<std::filesystem::path> save_debug_image(const GrayImage& img, std::string_view name);
+// `repeats`, when given, marks rows known to equal the row above (see RowRepeats).
+std::optional<std::filesystem::path> save_debug_image(const GrayImage& img, std::string_view name,
+                                                      const std::vector<std::uint8_t>* repeats = nullptr);
 
 } // namespace ocr

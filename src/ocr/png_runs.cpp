@@ -293,7 +293,8 @@ void row_runs(const std::uint8_t* row, int width, RunDeflater& deflater) {
 
 } // namespace
 
-void encode_png_gray_runs(const GrayImage& img, std::vector<std::uint8_t>& out) {
+void encode_png_gray_runs(const GrayImage& img, std::vector<std::uint8_t>& out,
+                          const std::vector<std::uint8_t>* repeats) {
     if (img.width < 1 || img.height < 1) {
         throw std::invalid_argument("Cannot write an empty image");
     }
@@ -318,7 +319,8 @@ void encode_png_gray_runs(const GrayImage& img, std::vector<std::uint8_t>& out) 
     std::uint32_t weighted = 0;
     for (int y = 0; y < img.height; ++y) {
         const std::uint8_t* row = img.row(y);
-        if (can_repeat && y > 0 && std::memcmp(row, row - img.width, img.width) == 0) {
+        const bool known = repeats != nullptr && y > 0 && (*repeats)[y] != 0;
+        if (can_repeat && y > 0 && (known || std::memcmp(row, row - img.width, img.width) == 0)) {
             deflater.repeat(length, sum, weighted, row[img.width - 1]);
             continue;
         }

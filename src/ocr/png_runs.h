@@ -12,6 +12,8 @@ namespace ocr {
 // cost follows the number of runs rather than the number of pixels (zlib, even at its fastest
 // level, spends milliseconds on the ten megapixels of one poll). The file is an ordinary PNG.
 // Writes into `out` (cleared first). Throws std::invalid_argument for an empty image.
-void encode_png_gray_runs(const GrayImage& img, std::vector<std::uint8_t>& out);
+// `repeats`, when given, marks rows known to equal the row above (see RowRepeats).
+void encode_png_gray_runs(const GrayImage& img, std::vector<std::uint8_t>& out,
+                          const std::vector<std::uint8_t>* repeats = nullptr);
 
 } // namespace ocr

@@ -34,10 +34,10 @@ bool all_digits(std::string_view text) {
 
 // The matched characters of every segment, stopping before `stop` (0: no stop character).
 std::pair<std::string, bool> match_segments(const GrayImage& img, int min_width, const TemplateSet& set,
-                                            char stop) {
+                                            char stop, const RowRepeats* repeats) {
     thread_local GrayImage normalized;
     thread_local GrayImage segment;
-    const std::vector<Span> spans = segment_spans(img, min_width, normalized);
+    const std::vector<Span> spans = segment_spans(img, min_width, normalized, repeats);
     std::string text;
     for (const Span& span : spans) {
         segment.width = span.end - span.begin;
@@ -87,11 +87,15 @@ ReadCache& level_cache() {
     return cache;
 }
 
-} // namespace
+// What the preparation knows of the rows of prepared_buffer().
+RowRepeats& prepared_repeats() {
+    thread_local RowRepeats repeats;
+    return repeats;
+}
 
-ExpReading ocr_exp_template(const GrayImage& img) {
+ExpReading exp_from_prepared(const GrayImage& img, const RowRepeats* repeats) {
     const auto set = _digit_templates();
-    auto [text, any] = match_segments(img, _SEG_MIN_WIDTH, *set, _STOP_CHAR);
+    auto [text, any] = match_segments(img, _SEG_MIN_WIDTH, *set, _STOP_CHAR, repeats);
     if (!any) {
         return {std::nullopt, "no segments"};
     }
@@ -106,9 +110,10 @@ ExpReading ocr_exp_template(const GrayImage& img) {
     return {value, text};
 }
 
-std::pair<std::optional<int>, std::string> read_level_prepared(const GrayImage& img) {
+std::pair<std::optional<int>, std::string> level_from_prepared(const GrayImage& img,
+                                                               const RowRepeats* repeats) {
     const auto set = _level_templates();
-    const std::string text = match_segments(img, LEVEL_MIN_WIDTH, *set, 0).first;
+    const std::string text = match_segments(img, LEVEL_MIN_WIDTH, *set, 0, repeats).first;
     std::string digits;
     for (char c : text) {
         if (c >= '0' && c <= '9') {
@@ -126,6 +131,16 @@ std::pair<std::optional<int>, std::string> read_level_prepared(const GrayImage& 
     return {value, digits};
 }
 
+} // namespace
+
+ExpReading ocr_exp_template(const GrayImage& img) {
+    return exp_from_prepared(img, nullptr);
+}
+
+std::pair<std::optional<int>, std::string> read_level_prepared(const GrayImage& img) {
+    return level_from_prepared(img, nullptr);
+}
+
 ExpReading read_exp_capture(const RgbImage& capture, std::optional<std::int64_t> prev_exp) {
     ReadCache& cache = exp_cache();
     std::lock_guard lock(cache.mutex);
@@ -133,10 +148,11 @@ ExpReading read_exp_capture(const RgbImage& capture, std::optional<std::int64_t>
         return apply_reference({hit->value, hit->text}, prev_exp);
     }
     GrayImage& prepared = prepared_buffer();
-    prepare_exp_into(capture, SCALE, prepared);
-    const std::optional<std::filesystem::path> written = save_debug_image(prepared, EXP_DEBUG_NAME);
+    RowRepeats& repeats = prepared_repeats();
+    prepare_exp_into(capture, SCALE, prepared, &repeats);
+    const std::optional<std::filesystem::path> written = save_debug_image(prepared, EXP_DEBUG_NAME, &repeats);
     const std::uint64_t generation = template_generation();
-    const ExpReading reading = ocr_exp_template(prepared);
+    const ExpReading reading = exp_from_prepared(prepared, &repeats);
     cache.store(capture, written, {reading.first, reading.second}, generation);
     return apply_reference(reading, prev_exp);
 }
@@ -152,10 +168,12 @@ std::pair<std::optional<int>, std::string> read_level_capture(const RgbImage& ca
         return {level, hit->text};
     }
     GrayImage& prepared = prepared_buffer();
-    prepare_level_into(capture, SCALE, prepared);
-    const std::optional<std::filesystem::path> written = save_debug_image(prepared, LEVEL_DEBUG_NAME);
+    RowRepeats& repeats = prepared_repeats();
+    prepare_level_into(capture, SCALE, prepared, &repeats);
+    const std::optional<std::filesystem::path> written =
+        save_debug_image(prepared, LEVEL_DEBUG_NAME, &repeats);
     const std::uint64_t generation = template_generation();
-    const auto reading = read_level_prepared(prepared);
+    const auto reading = level_from_prepared(prepared, &repeats);
     std::optional<std::int64_t> value;
     if (reading.first) {
         value = *reading.first;

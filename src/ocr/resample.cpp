@@ -268,7 +268,7 @@ ResampleTaps lanczos_taps(int in_size, int out_size) {
 }
 
 void resample_gray(const GrayImage& img, const ResampleTaps& horizontal, const ResampleTaps& vertical,
-                   GrayImage& out, ResampleWork& work) {
+                   GrayImage& out, ResampleWork& work, const std::vector<std::uint8_t>* repeats) {
     const int out_w = horizontal.out_size;
     const int in_h = img.height;
     const int out_h = vertical.out_size;
@@ -280,7 +280,8 @@ void resample_gray(const GrayImage& img, const ResampleTaps& horizontal, const R
     for (int y = 0; y < in_h; ++y) {
         const std::uint8_t* src = img.pixels.data() + static_cast<std::size_t>(y) * img.width;
         std::uint8_t* dst = work.horizontal.data() + static_cast<std::size_t>(y) * out_w;
-        if (y > 0 && std::memcmp(src, src - img.width, img.width) == 0) {
+        const bool known = repeats != nullptr && y > 0 && (*repeats)[y] != 0;
+        if (y > 0 && (known || std::memcmp(src, src - img.width, img.width) == 0)) {
             std::memcpy(dst, dst - out_w, out_w);
             work.row_id[y] = work.row_id[y - 1];
             continue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "ocr/image.h"
@@ -15,6 +16,8 @@ struct Span {
 
 // The work of segment_exp_image without cutting the segments out: the image scaled to height
 // 100 goes to `normalized`, and the segments come back as column spans of it, left to right.
-std::vector<Span> segment_spans(const GrayImage& img, int min_width, GrayImage& normalized);
+// `repeats`, when given, marks rows of `img` known to equal the row above (see RowRepeats).
+std::vector<Span> segment_spans(const GrayImage& img, int min_width, GrayImage& normalized,
+                                const std::vector<std::uint8_t>* repeats = nullptr);
 
 } // namespace ocr
