@@ -5,6 +5,7 @@
 #   bench/ocr/compare_with_reference.sh [BENCH_OCR] [REFERENCE_DIR] [RUNS]
 #
 # Defaults: build/release/bin/bench_ocr, ../shared/bench beside the repository, 15 runs.
+# Ends with bench_ocr's memory figures over 1,000 polls (`bench_ocr --memory 10000` for more).
 # Needs /usr/bin/python3 with Pillow and numpy (python3-pil, python3-numpy).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,3 +48,7 @@ for name, ms in ours.items():
     ratio = "%.1fx" % (r / ms) if r else "-"
     print("%-32s %14s %14.3f %10s" % (name, "%.2f" % r if r else "-", ms, ratio))
 PY
+
+echo
+echo "memory (bench_ocr --memory 1000):"
+"$bench" --memory 1000

@@ -55,20 +55,23 @@ bool find_transitions(const std::uint8_t* row, int n, std::vector<int>& out) {
         two_valued = two_valued && (row[x] == 0 || row[x] == 255);
     };
     int x = 1;
-    for (; x + 8 <= n; x += 8) {
-        // Long runs are passed over a block at a time.
-        if (x + static_cast<int>(RUN_BLOCK) <= n && block_all_equal(row + x, row[x - 1])) {
-            x += static_cast<int>(RUN_BLOCK) - 8; // and 8 more by the loop
+    constexpr int BLOCK = static_cast<int>(RUN_BLOCK);
+    while (x + 8 <= n) {
+        // Long runs are passed over a block at a time; a block with a change goes word by word.
+        if (x + BLOCK <= n && block_all_equal(row + x, row[x - 1])) {
+            x += BLOCK;
             continue;
         }
-        std::uint64_t word;
-        std::memcpy(&word, row + x, 8);
-        // Byte k of `changes` is non-zero where row[x + k] differs from row[x + k - 1].
-        std::uint64_t changes = word ^ ((word << 8) | row[x - 1]);
-        while (changes != 0) {
-            const int k = std::countr_zero(changes) / 8;
-            add(x + k);
-            changes &= ~(std::uint64_t{0xFF} << (8 * k));
+        for (const int stop = std::min(n, x + BLOCK); x + 8 <= stop; x += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, row + x, 8);
+            // Byte k of `changes` is non-zero where row[x + k] differs from row[x + k - 1].
+            std::uint64_t changes = word ^ ((word << 8) | row[x - 1]);
+            while (changes != 0) {
+                const int k = std::countr_zero(changes) / 8;
+                add(x + k);
+                changes &= ~(std::uint64_t{0xFF} << (8 * k));
+            }
         }
     }
     for (; x < n; ++x) {
