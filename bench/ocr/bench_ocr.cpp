@@ -138,35 +138,28 @@ void BM_Stage_EnlargeGrayThreshold(benchmark::State& state) {
 BENCHMARK(BM_Stage_EnlargeGrayThreshold)->Unit(benchmark::kMillisecond);
 
 // The EXP text crop as the preparation does it on the enlarged capture: the black facts of every
-// row, the box, and the pixels inside it cut out (the enlarged image is never stored whole).
+// row and the box. The pixels inside the box are never cut out into an image of their own: the
+// maximum filter reads them from the enlarged capture (BM_Stage_MaxFilter).
 void BM_Stage_Crop(benchmark::State& state) {
     ocr::EnlargedThreshold enlarged;
     enlarged.reset(scene().exp[0], 40, ocr::EXP_THRESHOLD);
     std::vector<ocr::EnlargedThreshold::RowStats> rows;
-    std::vector<std::uint8_t> cut;
     for (auto _ : state) {
-        const ocr::CropBox box = ocr::find_exp_crop(enlarged, rows);
-        const std::size_t w = static_cast<std::size_t>(box.right - box.left);
-        cut.resize(w * static_cast<std::size_t>(box.bottom - box.top));
-        ocr::cut_enlarged(enlarged, box, cut.data(), w);
-        benchmark::DoNotOptimize(cut.data());
+        benchmark::DoNotOptimize(ocr::find_exp_crop(enlarged, rows));
     }
 }
 BENCHMARK(BM_Stage_Crop)->Unit(benchmark::kMillisecond);
 
-ocr::GrayImage cropped_exp() {
-    const ocr::GrayImage binary = ocr::threshold_above_to_black(
-        ocr::to_gray(ocr::enlarge_bilinear(scene().exp[0], 40)), ocr::EXP_THRESHOLD);
-    const ocr::CropBox box = ocr::exp_crop_box(binary);
-    return ocr::crop(binary, box.left, box.top, box.right, box.bottom);
-}
-
+// The 3 x 3 maximum filter of the EXP text, reading the pixels inside the crop box from the
+// enlarged capture row by row.
 void BM_Stage_MaxFilter(benchmark::State& state) {
-    const ocr::GrayImage cut = cropped_exp();
-    ocr::GrayImage out(cut.width, cut.height);
+    ocr::EnlargedThreshold enlarged;
+    enlarged.reset(scene().exp[0], 40, ocr::EXP_THRESHOLD);
+    std::vector<ocr::EnlargedThreshold::RowStats> rows;
+    const ocr::CropBox box = ocr::find_exp_crop(enlarged, rows);
+    ocr::GrayImage out(box.right - box.left, box.bottom - box.top);
     for (auto _ : state) {
-        ocr::max_filter_3x3_into(cut.pixels.data(), cut.width, cut.height, cut.width, out.pixels.data(),
-                                 out.width);
+        ocr::max_filter_enlarged_into(enlarged, box, out.pixels.data(), out.width);
         benchmark::DoNotOptimize(out.pixels.data());
     }
 }
@@ -189,31 +182,36 @@ void BM_Stage_Border(benchmark::State& state) {
 }
 BENCHMARK(BM_Stage_Border)->Unit(benchmark::kMillisecond);
 
-// The debug PNGs of both prepared images.
+// The debug PNGs of both prepared images, with what the preparations know of their rows.
 void BM_Stage_PngWrite(benchmark::State& state) {
     Scene& s = scene();
     ocr::GrayImage exp;
     ocr::GrayImage level;
-    ocr::prepare_exp_into(s.exp[0], 40, exp);
-    ocr::prepare_level_into(s.level[0], 40, level);
+    ocr::RowFacts exp_facts;
+    ocr::RowFacts level_facts;
+    ocr::prepare_exp_into(s.exp[0], 40, exp, &exp_facts);
+    ocr::prepare_level_into(s.level[0], 40, level, &level_facts);
     for (auto _ : state) {
-        ocr::_save_debug(exp, "bench_exp");
-        ocr::_save_debug(level, "bench_level");
+        ocr::save_debug_image(exp, "bench_exp", &exp_facts);
+        ocr::save_debug_image(level, "bench_level", &level_facts);
     }
 }
 BENCHMARK(BM_Stage_PngWrite)->Unit(benchmark::kMillisecond);
 
-// Segmentation of both prepared images.
+// Segmentation of both prepared images, with what the preparations know of their rows.
 void BM_Stage_Segmentation(benchmark::State& state) {
     Scene& s = scene();
     ocr::GrayImage exp;
     ocr::GrayImage level;
-    ocr::prepare_exp_into(s.exp[0], 40, exp);
-    ocr::prepare_level_into(s.level[0], 40, level);
+    ocr::RowFacts exp_facts;
+    ocr::RowFacts level_facts;
+    ocr::prepare_exp_into(s.exp[0], 40, exp, &exp_facts);
+    ocr::prepare_level_into(s.level[0], 40, level, &level_facts);
     ocr::GrayImage normalized;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ocr::segment_spans(exp, ocr::_SEG_MIN_WIDTH, normalized).size());
-        benchmark::DoNotOptimize(ocr::segment_spans(level, ocr::LEVEL_MIN_WIDTH, normalized).size());
+        benchmark::DoNotOptimize(ocr::segment_spans(exp, ocr::_SEG_MIN_WIDTH, normalized, &exp_facts).size());
+        benchmark::DoNotOptimize(
+            ocr::segment_spans(level, ocr::LEVEL_MIN_WIDTH, normalized, &level_facts).size());
     }
 }
 BENCHMARK(BM_Stage_Segmentation)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // Helpers for scanning the long runs of one value in prepared images.
@@ -9,9 +10,20 @@ namespace ocr {
 
 inline constexpr std::size_t RUN_BLOCK = 64;
 
-// What a maker of an image knows of its rows: 1 where a row equals the row above (0 says
-// nothing), so later steps need not compare the rows again.
-using RowRepeats = std::vector<std::uint8_t>;
+// What the maker of an image knows of its rows, one byte of flags per row (0 says nothing), so
+// later steps need not find it out again.
+using RowFacts = std::vector<std::uint8_t>;
+inline constexpr std::uint8_t ROW_REPEATS = 1;    // the row equals the row above
+inline constexpr std::uint8_t ROW_TWO_VALUED = 2; // the row holds only 0 and 255
+
+// In a row of only 0 and 255: the first x >= from (from >= 1) where row[x] differs from
+// row[from - 1], or n when there is none. The C library's byte search does the scanning.
+inline int next_change_two_valued(const std::uint8_t* row, int from, int n) {
+    const void* at = from < n
+                         ? std::memchr(row + from, row[from - 1] ^ 0xFF, static_cast<std::size_t>(n - from))
+                         : nullptr;
+    return at == nullptr ? n : static_cast<int>(static_cast<const std::uint8_t*>(at) - row);
+}
 
 // True when the RUN_BLOCK bytes at p all equal v. Written without an early exit so that
 // compilers check the block with vector instructions.

@@ -63,7 +63,7 @@ void disable_debug_images() {
 }
 
 std::optional<std::filesystem::path> save_debug_image(const GrayImage& img, std::string_view name,
-                                                      const std::vector<std::uint8_t>* repeats) {
+                                                      const std::vector<std::uint8_t>* facts) {
     const std::optional<std::filesystem::path> dir = debug_dir();
     if (!dir) {
         return std::nullopt;
@@ -77,7 +77,7 @@ std::optional<std::filesystem::path> save_debug_image(const GrayImage& img, std:
         }
         std::filesystem::path file = *dir / (std::string(name) + ".png");
         thread_local std::vector<std::uint8_t> bytes;
-        encode_png_gray_runs(img, bytes, repeats);
+        encode_png_gray_runs(img, bytes, facts);
         write_file_atomically(bytes, file);
         return file;
     } catch (const std::exception& e) {

@@ -29,8 +29,8 @@ namespace ocr {
 // Writes "{name}.png" (8-bit gray, fast compression) into debug_dir() by way of a temporary file
 // and returns the path written. Gives nothing, after a DEBUG log line, when debug images are off
 // or the file cannot be written; never throws.
-// `repeats`, when given, marks rows known to equal the row above (see RowRepeats).
+// `facts`, when given, tells what is known of the rows (see RowFacts).
 std::optional<std::filesystem::path> save_debug_image(const GrayImage& img, std::string_view name,
-                                                      const std::vector<std::uint8_t>* repeats = nullptr);
+                                                      const std::vector<std::uint8_t>* facts = nullptr);
 
 } // namespace ocr

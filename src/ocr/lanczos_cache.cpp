@@ -40,11 +40,11 @@ std::shared_ptr<const ResampleTaps> cached_taps(int in_size, int out_size) {
 } // namespace
 
 void resize_lanczos_into(const GrayImage& img, int width, int height, GrayImage& out,
-                         const std::vector<std::uint8_t>* repeats) {
+                         const std::vector<std::uint8_t>* facts) {
     thread_local ResampleWork work;
     const auto horizontal = cached_taps(img.width, width);
     const auto vertical = cached_taps(img.height, height);
-    resample_gray(img, *horizontal, *vertical, out, work, repeats);
+    resample_gray(img, *horizontal, *vertical, out, work, facts);
 }
 
 } // namespace ocr

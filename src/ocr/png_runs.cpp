@@ -295,10 +295,21 @@ void row_runs(const std::uint8_t* row, int width, RunDeflater& deflater) {
     deflater.run(row[start], static_cast<std::size_t>(width - start));
 }
 
+// The same for a row of only 0 and 255.
+void two_valued_row_runs(const std::uint8_t* row, int width, RunDeflater& deflater) {
+    int start = 0;
+    for (int x = next_change_two_valued(row, 1, width); x < width;
+         x = next_change_two_valued(row, x + 1, width)) {
+        deflater.run(row[start], static_cast<std::size_t>(x - start));
+        start = x;
+    }
+    deflater.run(row[start], static_cast<std::size_t>(width - start));
+}
+
 } // namespace
 
 void encode_png_gray_runs(const GrayImage& img, std::vector<std::uint8_t>& out,
-                          const std::vector<std::uint8_t>* repeats) {
+                          const std::vector<std::uint8_t>* facts) {
     if (img.width < 1 || img.height < 1) {
         throw std::invalid_argument("Cannot write an empty image");
     }
@@ -323,7 +334,8 @@ void encode_png_gray_runs(const GrayImage& img, std::vector<std::uint8_t>& out,
     std::uint32_t weighted = 0;
     for (int y = 0; y < img.height; ++y) {
         const std::uint8_t* row = img.row(y);
-        const bool known = repeats != nullptr && y > 0 && (*repeats)[y] != 0;
+        const std::uint8_t known_facts = facts != nullptr ? (*facts)[y] : 0;
+        const bool known = y > 0 && (known_facts & ROW_REPEATS) != 0;
         if (can_repeat && y > 0 && (known || std::memcmp(row, row - img.width, img.width) == 0)) {
             deflater.repeat(length, sum, weighted, row[img.width - 1]);
             continue;
@@ -331,7 +343,11 @@ void encode_png_gray_runs(const GrayImage& img, std::vector<std::uint8_t>& out,
         const std::uint32_t s1 = deflater.s1();
         const std::uint32_t s2 = deflater.s2();
         deflater.run(0, 1); // filter type: none
-        row_runs(row, img.width, deflater);
+        if ((known_facts & ROW_TWO_VALUED) != 0) {
+            two_valued_row_runs(row, img.width, deflater);
+        } else {
+            row_runs(row, img.width, deflater);
+        }
         // s1' = s1 + sum, s2' = s2 + length * s1 + weighted (mod 65521)
         sum = (deflater.s1() + ADLER_MOD - s1) % ADLER_MOD;
         const std::uint64_t before = (s2 + std::uint64_t{length % ADLER_MOD} * s1) % ADLER_MOD;

@@ -12,8 +12,8 @@ namespace ocr {
 // cost follows the number of runs rather than the number of pixels (zlib, even at its fastest
 // level, spends milliseconds on the ten megapixels of one poll). The file is an ordinary PNG.
 // Writes into `out` (cleared first). Throws std::invalid_argument for an empty image.
-// `repeats`, when given, marks rows known to equal the row above (see RowRepeats).
+// `facts`, when given, tells what is known of the rows (see RowFacts).
 void encode_png_gray_runs(const GrayImage& img, std::vector<std::uint8_t>& out,
-                          const std::vector<std::uint8_t>* repeats = nullptr);
+                          const std::vector<std::uint8_t>* facts = nullptr);
 
 } // namespace ocr

@@ -22,9 +22,9 @@ inline constexpr int EXP_BORDER = 40;
 inline constexpr int LEVEL_BORDER = 40;
 inline constexpr int MAP_BORDER = 20;
 
-// `repeats`, when given, is set to what the preparation knows of the rows of `out` (RowRepeats).
-void prepare_exp_into(const RgbImage& img, int scale, GrayImage& out, RowRepeats* repeats = nullptr);
-void prepare_level_into(const RgbImage& img, int scale, GrayImage& out, RowRepeats* repeats = nullptr);
+// `facts`, when given, is set to what the preparation knows of the rows of `out` (RowFacts).
+void prepare_exp_into(const RgbImage& img, int scale, GrayImage& out, RowFacts* facts = nullptr);
+void prepare_level_into(const RgbImage& img, int scale, GrayImage& out, RowFacts* facts = nullptr);
 GrayImage prepare_map(const RgbImage& img, int scale);
 
 // The rectangle the EXP crop keeps; right and bottom excluded.

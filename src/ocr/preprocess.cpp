@@ -45,17 +45,18 @@ void reshape(GrayImage& out, int width, int height) {
     out.pixels.resize(n);
 }
 
-// Row repeats of an image inside a white border: the border rows repeat each other, the first
+// Row facts of a two-valued image inside a white border: the border rows repeat each other, the first
 // row inside and the first row below do not (as far as is known), and `inner(k)` tells for
 // inside rows k >= 1.
 template <class Inner>
-void bordered_repeats(RowRepeats& repeats, int border, int inner_height, Inner&& inner) {
-    repeats.assign(static_cast<std::size_t>(inner_height) + 2 * border, 1);
-    repeats[0] = 0;
-    repeats[border] = 0;
-    repeats[static_cast<std::size_t>(border) + inner_height] = 0;
+void bordered_facts(RowFacts& facts, int border, int inner_height, Inner&& inner) {
+    constexpr std::uint8_t REPEATED = ROW_REPEATS | ROW_TWO_VALUED;
+    facts.assign(static_cast<std::size_t>(inner_height) + 2 * border, REPEATED);
+    facts[0] = ROW_TWO_VALUED;
+    facts[border] = ROW_TWO_VALUED;
+    facts[static_cast<std::size_t>(border) + inner_height] = ROW_TWO_VALUED;
     for (int k = 1; k < inner_height; ++k) {
-        repeats[static_cast<std::size_t>(border) + k] = inner(k) ? 1 : 0;
+        facts[static_cast<std::size_t>(border) + k] = inner(k) ? REPEATED : ROW_TWO_VALUED;
     }
 }
 
@@ -136,7 +137,7 @@ void cut_enlarged(const EnlargedThreshold& enlarged, const CropBox& box, std::ui
     }
 }
 
-void prepare_exp_into(const RgbImage& img, int scale, GrayImage& out, RowRepeats* repeats) {
+void prepare_exp_into(const RgbImage& img, int scale, GrayImage& out, RowFacts* facts) {
     require_capture(img, scale);
     PrepareWork& work = prepare_work();
     EnlargedThreshold& enlarged = work.enlarged;
@@ -147,18 +148,18 @@ void prepare_exp_into(const RgbImage& img, int scale, GrayImage& out, RowRepeats
     reshape(out, cw + 2 * EXP_BORDER, ch + 2 * EXP_BORDER);
     fill_white_border(out, EXP_BORDER);
     max_filter_enlarged_into(enlarged, box, &out.at(EXP_BORDER, EXP_BORDER), out.width);
-    if (repeats != nullptr) {
+    if (facts != nullptr) {
         // Filtered row k is max(rows k - 1, k, k + 1) (edge rows repeated), so it equals filtered
         // row k - 1 when row k - 2 equals k - 1 and row k + 1 equals k.
         auto same_as_above = [&](int k) {
             return k <= 0 || k >= ch || enlarged.repeats_row_above(box.top + k);
         };
-        bordered_repeats(*repeats, EXP_BORDER, ch,
-                         [&](int k) { return same_as_above(k - 1) && same_as_above(k + 1); });
+        bordered_facts(*facts, EXP_BORDER, ch,
+                       [&](int k) { return same_as_above(k - 1) && same_as_above(k + 1); });
     }
 }
 
-void prepare_level_into(const RgbImage& img, int scale, GrayImage& out, RowRepeats* repeats) {
+void prepare_level_into(const RgbImage& img, int scale, GrayImage& out, RowFacts* facts) {
     require_capture(img, scale);
     EnlargedThreshold& enlarged = prepare_work().enlarged;
     enlarged.reset(img, scale, LEVEL_THRESHOLD);
@@ -166,9 +167,9 @@ void prepare_level_into(const RgbImage& img, int scale, GrayImage& out, RowRepea
     fill_white_border(out, LEVEL_BORDER);
     cut_enlarged(enlarged, {0, 0, enlarged.width(), enlarged.height()}, &out.at(LEVEL_BORDER, LEVEL_BORDER),
                  out.width);
-    if (repeats != nullptr) {
-        bordered_repeats(*repeats, LEVEL_BORDER, enlarged.height(),
-                         [&](int k) { return enlarged.repeats_row_above(k); });
+    if (facts != nullptr) {
+        bordered_facts(*facts, LEVEL_BORDER, enlarged.height(),
+                       [&](int k) { return enlarged.repeats_row_above(k); });
     }
 }
 

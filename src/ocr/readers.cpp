@@ -34,10 +34,10 @@ bool all_digits(std::string_view text) {
 
 // The matched characters of every segment, stopping before `stop` (0: no stop character).
 std::pair<std::string, bool> match_segments(const GrayImage& img, int min_width, const TemplateSet& set,
-                                            char stop, const RowRepeats* repeats) {
+                                            char stop, const RowFacts* facts) {
     thread_local GrayImage normalized;
     thread_local GrayImage segment;
-    const std::vector<Span> spans = segment_spans(img, min_width, normalized, repeats);
+    const std::vector<Span> spans = segment_spans(img, min_width, normalized, facts);
     std::string text;
     for (const Span& span : spans) {
         segment.width = span.end - span.begin;
@@ -88,14 +88,14 @@ ReadCache& level_cache() {
 }
 
 // What the preparation knows of the rows of prepared_buffer().
-RowRepeats& prepared_repeats() {
-    thread_local RowRepeats repeats;
-    return repeats;
+RowFacts& prepared_facts() {
+    thread_local RowFacts facts;
+    return facts;
 }
 
-ExpReading exp_from_prepared(const GrayImage& img, const RowRepeats* repeats) {
+ExpReading exp_from_prepared(const GrayImage& img, const RowFacts* facts) {
     const auto set = _digit_templates();
-    auto [text, any] = match_segments(img, _SEG_MIN_WIDTH, *set, _STOP_CHAR, repeats);
+    auto [text, any] = match_segments(img, _SEG_MIN_WIDTH, *set, _STOP_CHAR, facts);
     if (!any) {
         return {std::nullopt, "no segments"};
     }
@@ -110,10 +110,9 @@ ExpReading exp_from_prepared(const GrayImage& img, const RowRepeats* repeats) {
     return {value, text};
 }
 
-std::pair<std::optional<int>, std::string> level_from_prepared(const GrayImage& img,
-                                                               const RowRepeats* repeats) {
+std::pair<std::optional<int>, std::string> level_from_prepared(const GrayImage& img, const RowFacts* facts) {
     const auto set = _level_templates();
-    const std::string text = match_segments(img, LEVEL_MIN_WIDTH, *set, 0, repeats).first;
+    const std::string text = match_segments(img, LEVEL_MIN_WIDTH, *set, 0, facts).first;
     std::string digits;
     for (char c : text) {
         if (c >= '0' && c <= '9') {
@@ -148,11 +147,11 @@ ExpReading read_exp_capture(const RgbImage& capture, std::optional<std::int64_t>
         return apply_reference({hit->value, hit->text}, prev_exp);
     }
     GrayImage& prepared = prepared_buffer();
-    RowRepeats& repeats = prepared_repeats();
-    prepare_exp_into(capture, SCALE, prepared, &repeats);
-    const std::optional<std::filesystem::path> written = save_debug_image(prepared, EXP_DEBUG_NAME, &repeats);
+    RowFacts& facts = prepared_facts();
+    prepare_exp_into(capture, SCALE, prepared, &facts);
+    const std::optional<std::filesystem::path> written = save_debug_image(prepared, EXP_DEBUG_NAME, &facts);
     const std::uint64_t generation = template_generation();
-    const ExpReading reading = exp_from_prepared(prepared, &repeats);
+    const ExpReading reading = exp_from_prepared(prepared, &facts);
     cache.store(capture, written, {reading.first, reading.second}, generation);
     return apply_reference(reading, prev_exp);
 }
@@ -168,12 +167,11 @@ std::pair<std::optional<int>, std::string> read_level_capture(const RgbImage& ca
         return {level, hit->text};
     }
     GrayImage& prepared = prepared_buffer();
-    RowRepeats& repeats = prepared_repeats();
-    prepare_level_into(capture, SCALE, prepared, &repeats);
-    const std::optional<std::filesystem::path> written =
-        save_debug_image(prepared, LEVEL_DEBUG_NAME, &repeats);
+    RowFacts& facts = prepared_facts();
+    prepare_level_into(capture, SCALE, prepared, &facts);
+    const std::optional<std::filesystem::path> written = save_debug_image(prepared, LEVEL_DEBUG_NAME, &facts);
     const std::uint64_t generation = template_generation();
-    const auto reading = level_from_prepared(prepared, &repeats);
+    const auto reading = level_from_prepared(prepared, &facts);
     std::optional<std::int64_t> value;
     if (reading.first) {
         value = *reading.first;

@@ -46,9 +46,15 @@ std::uint8_t round_clip(double v) {
 
 // Positions x (1..n-1) where row[x] differs from row[x - 1], found eight bytes at a time since
 // prepared images are long runs of one value. Tells whether the row holds only 0 and 255.
-bool find_transitions(const std::uint8_t* row, int n, std::vector<int>& out) {
+bool find_transitions(const std::uint8_t* row, int n, std::vector<int>& out, bool known_two_valued) {
     static_assert(std::endian::native == std::endian::little, "bytes are read from words low first");
     out.clear();
+    if (known_two_valued) {
+        for (int x = next_change_two_valued(row, 1, n); x < n; x = next_change_two_valued(row, x + 1, n)) {
+            out.push_back(x);
+        }
+        return true;
+    }
     bool two_valued = row[0] == 0 || row[0] == 255;
     auto add = [&](int x) {
         out.push_back(x);
@@ -113,8 +119,8 @@ std::uint8_t window_sum(const std::uint8_t* row, const ResampleTaps& taps, int i
 // the normalised weights give that value back exactly after rounding, so it is copied; only
 // the windows across a transition are summed.
 void resample_row(const std::uint8_t* row, const ResampleTaps& taps, std::vector<int>& transitions,
-                  std::uint8_t* out) {
-    const bool two_valued = find_transitions(row, taps.in_size, transitions);
+                  bool known_two_valued, std::uint8_t* out) {
+    const bool two_valued = find_transitions(row, taps.in_size, transitions, known_two_valued);
     std::size_t next = 0; // first transition right of the current window's first pixel
     int i = 0;
     for (const int p : transitions) {
@@ -271,7 +277,7 @@ ResampleTaps lanczos_taps(int in_size, int out_size) {
 }
 
 void resample_gray(const GrayImage& img, const ResampleTaps& horizontal, const ResampleTaps& vertical,
-                   GrayImage& out, ResampleWork& work, const std::vector<std::uint8_t>* repeats) {
+                   GrayImage& out, ResampleWork& work, const std::vector<std::uint8_t>* facts) {
     const int out_w = horizontal.out_size;
     const int in_h = img.height;
     const int out_h = vertical.out_size;
@@ -283,7 +289,8 @@ void resample_gray(const GrayImage& img, const ResampleTaps& horizontal, const R
     for (int y = 0; y < in_h; ++y) {
         const std::uint8_t* src = img.pixels.data() + static_cast<std::size_t>(y) * img.width;
         std::uint8_t* dst = work.horizontal.data() + static_cast<std::size_t>(y) * out_w;
-        const bool known = repeats != nullptr && y > 0 && (*repeats)[y] != 0;
+        const std::uint8_t known_facts = facts != nullptr ? (*facts)[y] : 0;
+        const bool known = y > 0 && (known_facts & ROW_REPEATS) != 0;
         if (y > 0 && (known || std::memcmp(src, src - img.width, img.width) == 0)) {
             std::memcpy(dst, dst - out_w, out_w);
             work.row_id[y] = work.row_id[y - 1];
@@ -294,7 +301,7 @@ void resample_gray(const GrayImage& img, const ResampleTaps& horizontal, const R
             // Unit-ratio taps are 1 at the pixel and (numerically) 0 elsewhere.
             std::memcpy(dst, src, out_w);
         } else {
-            resample_row(src, horizontal, work.transitions, dst);
+            resample_row(src, horizontal, work.transitions, (known_facts & ROW_TWO_VALUED) != 0, dst);
         }
     }
 

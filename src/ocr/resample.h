@@ -37,8 +37,8 @@ struct ResampleWork {
     std::vector<int> row_id;
     std::vector<int> last_change; // per column, the last row that differs from the one above
 };
-// `repeats`, when given, marks rows known to equal the row above (see RowRepeats).
+// `facts`, when given, tells what is known of the rows (see RowFacts).
 void resample_gray(const GrayImage& img, const ResampleTaps& horizontal, const ResampleTaps& vertical,
-                   GrayImage& out, ResampleWork& work, const std::vector<std::uint8_t>* repeats = nullptr);
+                   GrayImage& out, ResampleWork& work, const std::vector<std::uint8_t>* facts = nullptr);
 
 } // namespace ocr

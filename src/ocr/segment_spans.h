@@ -16,8 +16,8 @@ struct Span {
 
 // The work of segment_exp_image without cutting the segments out: the image scaled to height
 // 100 goes to `normalized`, and the segments come back as column spans of it, left to right.
-// `repeats`, when given, marks rows of `img` known to equal the row above (see RowRepeats).
+// `facts`, when given, tells what is known of the rows of `img` (see RowFacts).
 std::vector<Span> segment_spans(const GrayImage& img, int min_width, GrayImage& normalized,
-                                const std::vector<std::uint8_t>* repeats = nullptr);
+                                const std::vector<std::uint8_t>* facts = nullptr);
 
 } // namespace ocr

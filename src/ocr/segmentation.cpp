@@ -64,7 +64,7 @@ GrayImage crop_columns(const GrayImage& img, Span span) {
 } // namespace
 
 std::vector<Span> segment_spans(const GrayImage& img, int min_width, GrayImage& normalized,
-                                const std::vector<std::uint8_t>* repeats) {
+                                const std::vector<std::uint8_t>* facts) {
     normalized.width = 0;
     normalized.height = 0;
     normalized.pixels.clear();
@@ -76,7 +76,7 @@ std::vector<Span> segment_spans(const GrayImage& img, int min_width, GrayImage& 
     if (new_width < 1) {
         return {};
     }
-    resize_lanczos_into(img, new_width, _SEG_HEIGHT, normalized, repeats);
+    resize_lanczos_into(img, new_width, _SEG_HEIGHT, normalized, facts);
     const std::vector<int> counts = dark_counts(normalized);
 
     std::vector<Span> spans;

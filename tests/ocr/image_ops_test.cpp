@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "ocr/byte_runs.h"
 #include "ocr/enlarge_threshold.h"
 #include "ocr/image_ops.h"
+#include "ocr/lanczos_cache.h"
 #include "ocr/resample.h"
 
 using ocr::GrayImage;
@@ -289,13 +291,28 @@ TEST(ImageOps, LanczosShortcutsMatchTheFullSums) {
         const int out_h = round % 4 == 0 ? 1 + static_cast<int>(rng() % 150) : 100;
         const int out_w = round % 4 == 1 ? 60 : std::max(1, static_cast<int>(w * (100.0 / h)));
         const GrayImage want = plain_lanczos(img, out_w, out_h);
-        const GrayImage got = ocr::resize_lanczos(img, out_w, out_h);
-        ASSERT_EQ(got.width, out_w);
-        ASSERT_EQ(got.height, out_h);
-        for (int y = 0; y < out_h; ++y) {
-            for (int x = 0; x < out_w; ++x) {
-                ASSERT_EQ(got.at(x, y), want.at(x, y)) << "round " << round << ", " << w << "x" << h << " -> "
-                                                       << out_w << "x" << out_h << " at " << x << "," << y;
+        // Also with the row facts a preparation gives: repeated rows, rows of only 0 and 255.
+        ocr::RowFacts facts(img.height, 0);
+        for (int y = 0; y < img.height; ++y) {
+            const std::uint8_t* row = img.row(y);
+            if (std::all_of(row, row + w, [](std::uint8_t v) { return v == 0 || v == 255; })) {
+                facts[y] |= ocr::ROW_TWO_VALUED;
+            }
+            if (y > 0 && std::equal(row, row + w, img.row(y - 1)) && rng() % 4 != 0) {
+                facts[y] |= ocr::ROW_REPEATS;
+            }
+        }
+        GrayImage with_facts;
+        ocr::resize_lanczos_into(img, out_w, out_h, with_facts, &facts);
+        for (const GrayImage& got : {ocr::resize_lanczos(img, out_w, out_h), with_facts}) {
+            ASSERT_EQ(got.width, out_w);
+            ASSERT_EQ(got.height, out_h);
+            for (int y = 0; y < out_h; ++y) {
+                for (int x = 0; x < out_w; ++x) {
+                    ASSERT_EQ(got.at(x, y), want.at(x, y))
+                        << "round " << round << ", " << w << "x" << h << " -> " << out_w << "x" << out_h
+                        << " at " << x << "," << y;
+                }
             }
         }
     }

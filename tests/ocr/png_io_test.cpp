@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <spng.h>
 
+#include "ocr/byte_runs.h"
 #include "ocr/png_io.h"
 #include "ocr/png_runs.h"
 #include "temp_dir.h"
@@ -123,8 +125,9 @@ TEST(PngIo, RunEncoderRoundTrip) {
             }
             for (int x = 0; x < img.width;) {
                 const int n = 1 + static_cast<int>(rng() % 300);
+                // Every other row holds only 0 and 255.
                 const std::uint8_t v =
-                    rng() % 5 == 0 ? static_cast<std::uint8_t>(rng() % 256) : (rng() % 2) * 255;
+                    y % 2 == 0 && rng() % 5 == 0 ? static_cast<std::uint8_t>(rng() % 256) : (rng() % 2) * 255;
                 for (int k = 0; k < n && x < img.width; ++k, ++x) {
                     img.at(x, y) = v;
                 }
@@ -132,6 +135,20 @@ TEST(PngIo, RunEncoderRoundTrip) {
         }
         std::vector<std::uint8_t> bytes;
         ocr::encode_png_gray_runs(img, bytes);
+        // The row facts a preparation gives (repeated rows, rows of only 0 and 255) change nothing.
+        ocr::RowFacts facts(img.height, 0);
+        for (int y = 0; y < img.height; ++y) {
+            const std::uint8_t* row = img.row(y);
+            if (std::all_of(row, row + img.width, [](std::uint8_t v) { return v == 0 || v == 255; })) {
+                facts[y] |= ocr::ROW_TWO_VALUED;
+            }
+            if (y > 0 && std::equal(row, row + img.width, img.row(y - 1))) {
+                facts[y] |= ocr::ROW_REPEATS;
+            }
+        }
+        std::vector<std::uint8_t> with_facts;
+        ocr::encode_png_gray_runs(img, with_facts, &facts);
+        EXPECT_EQ(with_facts, bytes) << size[0] << " x " << size[1];
         const auto file = dir.path() / "runs.png";
         ocr::write_file_atomically(bytes, file);
         EXPECT_EQ(ocr::read_png_gray(file).pixels, img.pixels) << size[0] << " x " << size[1];

@@ -193,31 +193,36 @@ TEST_F(PreprocessTest, PreparationsMatchTheStepsOneByOne) {
         const ocr::CropBox box = ocr::exp_crop_box(exp_binary);
         const GrayImage exp_want = ocr::add_white_border(
             ocr::max_filter_3x3(ocr::crop(exp_binary, box.left, box.top, box.right, box.bottom)), 40);
-        // Rows said to repeat the row above really do.
-        auto check_repeats = [](const GrayImage& img, const ocr::RowRepeats& repeats) {
-            ASSERT_EQ(repeats.size(), static_cast<std::size_t>(img.height));
-            EXPECT_EQ(repeats[0], 0);
-            for (int y = 1; y < img.height; ++y) {
-                if (repeats[y] != 0) {
+        // Rows said to repeat the row above, or to hold only 0 and 255, really do.
+        auto check_facts = [](const GrayImage& img, const ocr::RowFacts& facts) {
+            ASSERT_EQ(facts.size(), static_cast<std::size_t>(img.height));
+            EXPECT_EQ(facts[0] & ocr::ROW_REPEATS, 0);
+            for (int y = 0; y < img.height; ++y) {
+                if ((facts[y] & ocr::ROW_REPEATS) != 0) {
                     ASSERT_TRUE(std::equal(img.row(y), img.row(y) + img.width, img.row(y - 1)))
+                        << "row " << y;
+                }
+                if ((facts[y] & ocr::ROW_TWO_VALUED) != 0) {
+                    ASSERT_TRUE(std::all_of(img.row(y), img.row(y) + img.width,
+                                            [](std::uint8_t v) { return v == 0 || v == 255; }))
                         << "row " << y;
                 }
             }
         };
         GrayImage got;
-        ocr::RowRepeats repeats;
-        ocr::prepare_exp_into(capture, scale, got, &repeats);
+        ocr::RowFacts facts;
+        ocr::prepare_exp_into(capture, scale, got, &facts);
         EXPECT_EQ(got.width, exp_want.width);
         EXPECT_EQ(got.height, exp_want.height);
         EXPECT_TRUE(got.pixels == exp_want.pixels)
             << capture.width << " x " << capture.height << " x" << scale;
-        check_repeats(exp_want, repeats);
+        check_facts(exp_want, facts);
 
         const GrayImage level_want = ocr::add_white_border(
             ocr::threshold_above_to_black(ocr::to_gray(ocr::enlarge_bilinear(capture, scale)), 170), 40);
-        ocr::prepare_level_into(capture, scale, got, &repeats);
+        ocr::prepare_level_into(capture, scale, got, &facts);
         EXPECT_TRUE(got.pixels == level_want.pixels)
             << capture.width << " x " << capture.height << " x" << scale;
-        check_repeats(level_want, repeats);
+        check_facts(level_want, facts);
     }
 }
