@@ -219,8 +219,20 @@ bool EnlargedThreshold::find_runs(int r, int j) {
     bool regular = true;
     int guess = 0; // where the last bisected column changed colour
     ColumnEnds previous{};
+    // The four corners of the cell; a column at fraction 0 takes the left ones whatever the right.
+    const int r1 = std::min(r + 1, src_h_ - 1);
+    const int j1 = std::min(j + 1, src_w_ - 1);
+    const std::uint8_t* top_left = source(j, r);
+    const std::uint8_t* top_right = source(j1, r);
+    const std::uint8_t* bottom_left = source(j, r1);
+    const std::uint8_t* bottom_right = source(j1, r1);
     for (int x = col_cell_begin_[j]; x < col_cell_begin_[j + 1]; ++x) {
-        const ColumnEnds ends = column_ends(r, x);
+        ColumnEnds ends;
+        const std::int16_t* step = steps(xs_.frac[x]);
+        for (int c = 0; c < 3; ++c) {
+            ends.top[c] = top_left[c] + step[top_right[c] - top_left[c]];
+            ends.bottom[c] = bottom_left[c] + step[bottom_right[c] - bottom_left[c]];
+        }
         // Where the source barely changes across the cell, neighbouring columns blend to the
         // same colours and so share their run.
         if (x > col_cell_begin_[j] && ends == previous) {
