@@ -1,8 +1,11 @@
 #include "ocr/debug_images.h"
 
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "config/logging.h"
 #include "config/paths.h"
@@ -24,6 +27,64 @@ struct DebugDirSetting {
 DebugDirSetting& setting() {
     static DebugDirSetting s;
     return s;
+}
+
+// One thread that writes debug images in the order they are asked for. It keeps its encoding
+// buffer from one image to the next, and is stopped and joined when the program ends.
+class DebugImageWriter {
+public:
+    using Job = std::packaged_task<std::optional<std::filesystem::path>()>;
+
+    ~DebugImageWriter() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+    std::future<std::optional<std::filesystem::path>> submit(Job job) {
+        std::future<std::optional<std::filesystem::path>> result = job.get_future();
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+            if (!thread_.joinable()) {
+                thread_ = std::thread([this] { run(); });
+            }
+        }
+        wake_.notify_one();
+        return result;
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+            if (jobs_.empty()) {
+                return; // stopping, nothing left to write
+            }
+            Job job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> jobs_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+DebugImageWriter& writer() {
+    static DebugImageWriter w;
+    return w;
 }
 
 } // namespace
@@ -84,6 +145,12 @@ std::optional<std::filesystem::path> save_debug_image(const GrayImage& img, std:
         logging::log_failure(spdlog::level::debug, "Could not save debug image " + std::string(name), e);
         return std::nullopt;
     }
+}
+
+std::future<std::optional<std::filesystem::path>>
+save_debug_image_async(const GrayImage& img, std::string_view name, const std::vector<std::uint8_t>* facts) {
+    return writer().submit(DebugImageWriter::Job(
+        [&img, name = std::string(name), facts] { return save_debug_image(img, name, facts); }));
 }
 
 void _save_debug(const GrayImage& img, std::string_view name) {

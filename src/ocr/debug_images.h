@@ -19,6 +19,7 @@ void disable_debug_images();
 
 } // namespace ocr
 
+#include <future>
 #include <string_view>
 #include <vector>
 
@@ -32,5 +33,12 @@ namespace ocr {
 // `facts`, when given, tells what is known of the rows (see RowFacts).
 std::optional<std::filesystem::path> save_debug_image(const GrayImage& img, std::string_view name,
                                                       const std::vector<std::uint8_t>* facts = nullptr);
+
+// save_debug_image on a writer thread of its own (started on first use), so that the caller can
+// segment and match meanwhile. `img` and `facts` must stay unchanged until the result is taken;
+// the future never holds an exception.
+std::future<std::optional<std::filesystem::path>>
+save_debug_image_async(const GrayImage& img, std::string_view name,
+                       const std::vector<std::uint8_t>* facts = nullptr);
 
 } // namespace ocr

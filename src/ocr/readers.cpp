@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <future>
 #include <mutex>
 
 #include "ocr/capture.h"
@@ -87,6 +88,17 @@ ReadCache& level_cache() {
     return cache;
 }
 
+// Waits for a debug image being written from the prepared buffer, however the read ends, so
+// that the next read never changes the buffer under the writer.
+struct WaitForWriting {
+    std::future<std::optional<std::filesystem::path>>& writing;
+    ~WaitForWriting() {
+        if (writing.valid()) {
+            writing.wait();
+        }
+    }
+};
+
 // What the preparation knows of the rows of prepared_buffer().
 RowFacts& prepared_facts() {
     thread_local RowFacts facts;
@@ -149,9 +161,12 @@ ExpReading read_exp_capture(const RgbImage& capture, std::optional<std::int64_t>
     GrayImage& prepared = prepared_buffer();
     RowFacts& facts = prepared_facts();
     prepare_exp_into(capture, SCALE, prepared, &facts);
-    const std::optional<std::filesystem::path> written = save_debug_image(prepared, EXP_DEBUG_NAME, &facts);
+    // The debug image is written while the segments are matched.
+    auto writing = save_debug_image_async(prepared, EXP_DEBUG_NAME, &facts);
+    const WaitForWriting wait_for_writing{writing};
     const std::uint64_t generation = template_generation();
     const ExpReading reading = exp_from_prepared(prepared, &facts);
+    const std::optional<std::filesystem::path> written = writing.get();
     cache.store(capture, written, {reading.first, reading.second}, generation);
     return apply_reference(reading, prev_exp);
 }
@@ -169,9 +184,11 @@ std::pair<std::optional<int>, std::string> read_level_capture(const RgbImage& ca
     GrayImage& prepared = prepared_buffer();
     RowFacts& facts = prepared_facts();
     prepare_level_into(capture, SCALE, prepared, &facts);
-    const std::optional<std::filesystem::path> written = save_debug_image(prepared, LEVEL_DEBUG_NAME, &facts);
+    auto writing = save_debug_image_async(prepared, LEVEL_DEBUG_NAME, &facts);
+    const WaitForWriting wait_for_writing{writing};
     const std::uint64_t generation = template_generation();
     const auto reading = level_from_prepared(prepared, &facts);
+    const std::optional<std::filesystem::path> written = writing.get();
     std::optional<std::int64_t> value;
     if (reading.first) {
         value = *reading.first;
