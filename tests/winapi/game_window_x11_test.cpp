@@ -20,7 +20,7 @@
 // (WM_STATE, _NET_ACTIVE_WINDOW, _NET_CLIENT_LIST_STACKING) itself where a case needs them.
 namespace {
 
-struct WindowSpec {
+struct NewWindow {
     std::string title;
     int x = 0;
     int y = 0;
@@ -76,23 +76,24 @@ protected:
                             static_cast<std::uint8_t>(format), static_cast<std::uint32_t>(count), data);
     }
 
-    xcb_window_t make_window(const WindowSpec& spec) {
+    xcb_window_t make_window(const NewWindow& wanted) {
         const xcb_window_t window = xcb_generate_id(connection_);
         const std::uint32_t override_redirect = 1;
         xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen_->root,
-                          static_cast<std::int16_t>(spec.x), static_cast<std::int16_t>(spec.y),
-                          static_cast<std::uint16_t>(spec.width), static_cast<std::uint16_t>(spec.height), 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, XCB_CW_OVERRIDE_REDIRECT,
+                          static_cast<std::int16_t>(wanted.x), static_cast<std::int16_t>(wanted.y),
+                          static_cast<std::uint16_t>(wanted.width), static_cast<std::uint16_t>(wanted.height),
+                          0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, XCB_CW_OVERRIDE_REDIRECT,
                           &override_redirect);
-        set_property(window, "_NET_WM_NAME", atom("UTF8_STRING"), 8, spec.title.data(), spec.title.size());
-        const std::string wm_class = std::string("hud\0", 4) + spec.class_name + std::string(1, '\0');
+        set_property(window, "_NET_WM_NAME", atom("UTF8_STRING"), 8, wanted.title.data(),
+                     wanted.title.size());
+        const std::string wm_class = std::string("hud\0", 4) + wanted.class_name + std::string(1, '\0');
         set_property(window, "WM_CLASS", XCB_ATOM_STRING, 8, wm_class.data(), wm_class.size());
-        const std::uint32_t pid = static_cast<std::uint32_t>(spec.ours ? getpid() : getpid() + 100000);
+        const std::uint32_t pid = static_cast<std::uint32_t>(wanted.ours ? getpid() : getpid() + 100000);
         set_property(window, "_NET_WM_PID", XCB_ATOM_CARDINAL, 32, &pid, 1);
-        if (spec.minimised) {
+        if (wanted.minimised) {
             const std::uint32_t state[2] = {3, XCB_WINDOW_NONE};
             set_property(window, "WM_STATE", atom("WM_STATE"), 32, state, 2);
-        } else if (spec.mapped) {
+        } else if (wanted.mapped) {
             xcb_map_window(connection_, window);
         }
         windows_.push_back(window);
@@ -126,7 +127,7 @@ protected:
 TEST_F(X11Display, MatchesTheExactTitleOfAShownWindow) {
     struct Case {
         const char* name;
-        WindowSpec window;
+        NewWindow window;
         bool visible;
     };
     const Case cases[] = {
