@@ -124,10 +124,12 @@ void resample_row(const std::uint8_t* row, const ResampleTaps& taps, std::vector
     std::size_t next = 0; // first transition right of the current window's first pixel
     int i = 0;
     for (const int p : transitions) {
-        // The windows before the first one across p lie between transitions: one value each.
+        // The windows left before the first one across p lie between the previous transition
+        // and p: they share one value.
         const int begin = taps.straddle_begin[p];
-        for (; i < begin; ++i) {
-            out[i] = row[taps.first[i]];
+        if (i < begin) {
+            std::memset(out + i, row[taps.first[i]], static_cast<std::size_t>(begin - i));
+            i = begin;
         }
         for (; i < taps.straddle_end[p]; ++i) {
             while (transitions[next] <= taps.first[i]) {
@@ -136,8 +138,8 @@ void resample_row(const std::uint8_t* row, const ResampleTaps& taps, std::vector
             out[i] = window_sum(row, taps, i, transitions, next, two_valued);
         }
     }
-    for (; i < taps.out_size; ++i) {
-        out[i] = row[taps.first[i]];
+    if (i < taps.out_size) {
+        std::memset(out + i, row[taps.first[i]], static_cast<std::size_t>(taps.out_size - i));
     }
 }
 
