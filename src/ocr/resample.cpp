@@ -96,6 +96,14 @@ std::uint8_t window_sum(const std::uint8_t* row, const ResampleTaps& taps, int i
     if (two_valued) {
         // In a row of only 0 and 255 a window sums the weights of its white runs.
         const double* prefix = taps.white_prefix.data() + taps.offset[i] + i;
+        if (next + 1 == transitions.size() || transitions[next + 1] >= hi) {
+            // One transition, most windows: the white side alone, as the loop below adds it
+            // (prefix[0] is 0, and the loop starts from 0), chosen without a branch.
+            const int p = transitions[next] - lo;
+            const double left = prefix[p];
+            const double right = prefix[hi - lo] - prefix[p];
+            return round_clip(row[lo] == 255 ? left : right);
+        }
         double acc = 0.0;
         int start = lo;
         for (std::size_t k = next; start < hi; ++k) {
