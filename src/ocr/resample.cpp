@@ -125,10 +125,9 @@ std::uint8_t window_sum(const std::uint8_t* row, const ResampleTaps& taps, int i
 
 // One row through the horizontal taps. A window without a transition holds one value, and
 // the normalised weights give that value back exactly after rounding, so it is copied; only
-// the windows across a transition are summed.
-void resample_row(const std::uint8_t* row, const ResampleTaps& taps, std::vector<int>& transitions,
-                  bool known_two_valued, std::uint8_t* out) {
-    const bool two_valued = find_transitions(row, taps.in_size, transitions, known_two_valued);
+// the windows across a transition are summed. `transitions` are the row's (find_transitions).
+void resample_row(const std::uint8_t* row, const ResampleTaps& taps, const std::vector<int>& transitions,
+                  bool two_valued, std::uint8_t* out) {
     std::size_t next = 0; // first transition right of the current window's first pixel
     int i = 0;
     for (const int p : transitions) {
@@ -296,12 +295,26 @@ void resample_gray(const GrayImage& img, const ResampleTaps& horizontal, const R
     const bool same_width = horizontal.in_size == out_w;
     work.horizontal.resize(static_cast<std::size_t>(out_w) * in_h);
     work.row_id.resize(in_h);
+    bool above_found = false; // work.transitions holds those of the row above
     for (int y = 0; y < in_h; ++y) {
         const std::uint8_t* src = img.pixels.data() + static_cast<std::size_t>(y) * img.width;
         std::uint8_t* dst = work.horizontal.data() + static_cast<std::size_t>(y) * out_w;
         const std::uint8_t known_facts = facts != nullptr ? (*facts)[y] : 0;
         const bool known = y > 0 && (known_facts & ROW_REPEATS) != 0;
-        if (y > 0 && (known || std::memcmp(src, src - img.width, img.width) == 0)) {
+        bool repeats = known;
+        const bool two_valued = !same_width && (known_facts & ROW_TWO_VALUED) != 0;
+        if (!known && two_valued) {
+            // A row of only 0 and 255 is its first pixel and its transitions, which are needed
+            // anyway: comparing those with the row above's is cheaper than comparing the bytes.
+            std::swap(work.transitions, work.above_transitions);
+            find_transitions(src, img.width, work.transitions, true);
+            repeats = above_found && src[0] == src[-img.width] && work.transitions == work.above_transitions;
+            above_found = true;
+        } else if (!known) {
+            repeats = y > 0 && std::memcmp(src, src - img.width, img.width) == 0;
+            above_found = false;
+        }
+        if (repeats) {
             std::memcpy(dst, dst - out_w, out_w);
             work.row_id[y] = work.row_id[y - 1];
             continue;
@@ -310,8 +323,11 @@ void resample_gray(const GrayImage& img, const ResampleTaps& horizontal, const R
         if (same_width) {
             // Unit-ratio taps are 1 at the pixel and (numerically) 0 elsewhere.
             std::memcpy(dst, src, out_w);
+        } else if (two_valued) {
+            resample_row(src, horizontal, work.transitions, true, dst);
         } else {
-            resample_row(src, horizontal, work.transitions, (known_facts & ROW_TWO_VALUED) != 0, dst);
+            const bool found_two_valued = find_transitions(src, img.width, work.transitions, false);
+            resample_row(src, horizontal, work.transitions, found_two_valued, dst);
         }
     }
 

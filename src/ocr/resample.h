@@ -34,6 +34,7 @@ ResampleTaps lanczos_taps(int in_size, int out_size);
 struct ResampleWork {
     std::vector<std::uint8_t> horizontal;
     std::vector<int> transitions;
+    std::vector<int> above_transitions;
     std::vector<int> row_id;
     std::vector<int> last_change; // per column, the last row that differs from the one above
 };
