@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -33,6 +35,38 @@ inline bool block_all_equal(const std::uint8_t* p, std::uint8_t v) {
         differ |= static_cast<std::uint8_t>(p[k] ^ v);
     }
     return differ == 0;
+}
+
+// Calls on_change(x), in order, for each x in 1..n-1 where row[x] differs from row[x - 1]. Long
+// runs are passed over a block at a time and a block with a change in it eight bytes at a time,
+// since prepared images are long runs of one value.
+template <typename OnChange>
+void for_each_change(const std::uint8_t* row, int n, OnChange&& on_change) {
+    static_assert(std::endian::native == std::endian::little, "bytes are read from words low first");
+    constexpr int BLOCK = static_cast<int>(RUN_BLOCK);
+    int x = 1;
+    while (x + 8 <= n) {
+        if (x + BLOCK <= n && block_all_equal(row + x, row[x - 1])) {
+            x += BLOCK;
+            continue;
+        }
+        for (const int stop = std::min(n, x + BLOCK); x + 8 <= stop; x += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, row + x, 8);
+            // Byte k of `changes` is non-zero where row[x + k] differs from row[x + k - 1].
+            std::uint64_t changes = word ^ ((word << 8) | row[x - 1]);
+            while (changes != 0) {
+                const int k = std::countr_zero(changes) / 8;
+                on_change(x + k);
+                changes &= ~(std::uint64_t{0xFF} << (8 * k));
+            }
+        }
+    }
+    for (; x < n; ++x) {
+        if (row[x] != row[x - 1]) {
+            on_change(x);
+        }
+    }
 }
 
 } // namespace ocr

@@ -260,38 +260,13 @@ std::size_t open_chunk(std::vector<std::uint8_t>& out, const char* type) {
     return start;
 }
 
-// Feeds the runs of one row. Runs end where a byte differs from the one before it, found a word
-// at a time, and long runs are passed over a block at a time.
+// Feeds the runs of one row: a run ends where a byte differs from the one before it.
 void row_runs(const std::uint8_t* row, int width, RunDeflater& deflater) {
-    static_assert(std::endian::native == std::endian::little, "bytes are read from words low first");
     int start = 0;
-    int x = 1;
-    constexpr int BLOCK = static_cast<int>(RUN_BLOCK);
-    while (x + 8 <= width) {
-        if (x + BLOCK <= width && block_all_equal(row + x, row[x - 1])) {
-            x += BLOCK;
-            continue;
-        }
-        // A block with a change in it goes word by word.
-        for (const int stop = std::min(width, x + BLOCK); x + 8 <= stop; x += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, row + x, 8);
-            // Byte k is non-zero where row[x + k] differs from row[x + k - 1].
-            std::uint64_t changes = word ^ ((word << 8) | row[x - 1]);
-            while (changes != 0) {
-                const int k = std::countr_zero(changes) / 8;
-                deflater.run(row[start], static_cast<std::size_t>(x + k - start));
-                start = x + k;
-                changes &= ~(std::uint64_t{0xFF} << (8 * k));
-            }
-        }
-    }
-    for (; x < width; ++x) {
-        if (row[x] != row[x - 1]) {
-            deflater.run(row[start], static_cast<std::size_t>(x - start));
-            start = x;
-        }
-    }
+    for_each_change(row, width, [&](int x) {
+        deflater.run(row[start], static_cast<std::size_t>(x - start));
+        start = x;
+    });
     deflater.run(row[start], static_cast<std::size_t>(width - start));
 }
 

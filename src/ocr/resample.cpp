@@ -44,10 +44,9 @@ std::uint8_t round_clip(double v) {
     return static_cast<std::uint8_t>(static_cast<int>(r));
 }
 
-// Positions x (1..n-1) where row[x] differs from row[x - 1], found eight bytes at a time since
-// prepared images are long runs of one value. Tells whether the row holds only 0 and 255.
+// Positions x (1..n-1) where row[x] differs from row[x - 1]. Tells whether the row holds only 0
+// and 255.
 bool find_transitions(const std::uint8_t* row, int n, std::vector<int>& out, bool known_two_valued) {
-    static_assert(std::endian::native == std::endian::little, "bytes are read from words low first");
     out.clear();
     if (known_two_valued) {
         for (int x = next_change_two_valued(row, 1, n); x < n; x = next_change_two_valued(row, x + 1, n)) {
@@ -56,35 +55,10 @@ bool find_transitions(const std::uint8_t* row, int n, std::vector<int>& out, boo
         return true;
     }
     bool two_valued = row[0] == 0 || row[0] == 255;
-    auto add = [&](int x) {
+    for_each_change(row, n, [&](int x) {
         out.push_back(x);
         two_valued = two_valued && (row[x] == 0 || row[x] == 255);
-    };
-    int x = 1;
-    constexpr int BLOCK = static_cast<int>(RUN_BLOCK);
-    while (x + 8 <= n) {
-        // Long runs are passed over a block at a time; a block with a change goes word by word.
-        if (x + BLOCK <= n && block_all_equal(row + x, row[x - 1])) {
-            x += BLOCK;
-            continue;
-        }
-        for (const int stop = std::min(n, x + BLOCK); x + 8 <= stop; x += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, row + x, 8);
-            // Byte k of `changes` is non-zero where row[x + k] differs from row[x + k - 1].
-            std::uint64_t changes = word ^ ((word << 8) | row[x - 1]);
-            while (changes != 0) {
-                const int k = std::countr_zero(changes) / 8;
-                add(x + k);
-                changes &= ~(std::uint64_t{0xFF} << (8 * k));
-            }
-        }
-    }
-    for (; x < n; ++x) {
-        if (row[x] != row[x - 1]) {
-            add(x);
-        }
-    }
+    });
     return two_valued;
 }
 
