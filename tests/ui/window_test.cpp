@@ -57,6 +57,14 @@ class WindowTest : public QObject {
         std::ofstream(dir->path() / "exp_tracker_config.json", std::ios::binary) << json;
     }
 
+    // A stand-in for the desktop's opener; it writes the path it is given to the returned file.
+    std::filesystem::path fake_opener() {
+        const auto marker = dir->path() / "opened.txt";
+        const auto opener = dir->write("xdg-open", "#!/bin/sh\necho \"$1\" > \"" + marker.string() + "\"\n");
+        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+        return marker;
+    }
+
     std::unique_ptr<ExpTracker> start() {
         auto window = std::make_unique<ExpTracker>();
         window->show();
@@ -274,9 +282,7 @@ private slots:
 
     void open_log_hands_the_file_to_the_system() {
         write_config(R"({"theme": "dark"})");
-        const auto marker = dir->path() / "opened.txt";
-        const auto opener = dir->write("xdg-open", "#!/bin/sh\necho \"$1\" > \"" + marker.string() + "\"\n");
-        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+        const auto marker = fake_opener();
         auto window = start();
         window->_open_log();
         QTRY_VERIFY(std::filesystem::exists(marker) && !TempDir::read(marker).empty());
@@ -290,9 +296,7 @@ private slots:
 
     void session_report_is_written_beside_the_program_and_opened() {
         write_config(R"({"theme": "dark"})");
-        const auto marker = dir->path() / "opened.txt";
-        const auto opener = dir->write("xdg-open", "#!/bin/sh\necho \"$1\" > \"" + marker.string() + "\"\n");
-        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+        const auto marker = fake_opener();
         auto window = start();
         std::filesystem::remove(tracker::SESSIONS_CSV());
         window->_open_session_report();
