@@ -163,8 +163,8 @@ std::string class_of(const Connection& x, xcb_window_t window) {
     return rest.substr(0, rest.find('\0'));
 }
 
-// The leading part of UTF-8 text that fits in `units` UTF-16 units, and whether it all fitted.
-std::string_view first_utf16_units(std::string_view text, std::size_t units, bool* whole) {
+// The leading part of UTF-8 text that fits in `units` UTF-16 units.
+std::string_view first_utf16_units(std::string_view text, std::size_t units) {
     std::size_t used = 0;
     std::size_t at = 0;
     while (at < text.size()) {
@@ -177,15 +177,13 @@ std::string_view first_utf16_units(std::string_view text, std::size_t units, boo
         used += cost;
         at = std::min(text.size(), at + length);
     }
-    *whole = at == text.size();
     return text.substr(0, at);
 }
 
 bool title_matches(std::string_view window_title, std::string_view title) {
-    bool title_fits = false;
-    first_utf16_units(title, TITLE_UNITS, &title_fits);
-    bool unused = false;
-    return title_fits && first_utf16_units(window_title, TITLE_UNITS, &unused) == title;
+    // A title longer than the units compared never matches, as on Windows.
+    return first_utf16_units(title, TITLE_UNITS) == title &&
+           first_utf16_units(window_title, TITLE_UNITS) == title;
 }
 
 bool is_magpie_class(const std::string& class_name) {
