@@ -27,19 +27,20 @@ if(EXPT_BUILD_BENCH)
     find_package(benchmark REQUIRED)
 endif()
 
-# The platform backend files: *_win.cpp on Windows, *_x11.cpp on X11, *_other.cpp elsewhere.
+# Display backends (capture, game-window locator): *_win.cpp on Windows, *_x11.cpp on X11, and
+# *_stub.cpp, which answers that there is no screen to read, elsewhere.
 if(WIN32)
     set(EXPT_PLATFORM win)
 elseif(UNIX AND NOT APPLE)
     find_package(X11 REQUIRED)
     set(EXPT_PLATFORM x11)
 else()
-    set(EXPT_PLATFORM other)
+    set(EXPT_PLATFORM stub)
 endif()
 
-# For platform code that is not about the display: *_win.cpp on Windows, *_other.cpp elsewhere.
+# Operating-system code that is not about the display: *_win.cpp on Windows, *_posix.cpp elsewhere.
 if(WIN32)
     set(EXPT_OS_SUFFIX win)
 else()
-    set(EXPT_OS_SUFFIX other)
+    set(EXPT_OS_SUFFIX posix)
 endif()

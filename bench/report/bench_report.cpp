@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "session_log.h"
-#include "session_report.h"
+#include "report/session_log.h"
+#include "report/session_report.h"
 
 namespace {
 

@@ -4,17 +4,17 @@
 #include <string>
 #include <system_error>
 
+#include "base/logging.h"
+#include "base/system_files.h"
 #include "config/json_text.h"
-#include "config/logging.h"
 #include "config/paths.h"
-#include "config/system_files.h"
 
 namespace config {
 namespace {
 
 // The text of the file, or a description of why it cannot be used as the configuration.
 Config read_config_file(const std::filesystem::path& file) {
-    std::string text = decode_default_code_page(read_file_bytes(file));
+    std::string text = base::decode_default_code_page(base::read_file_bytes(file));
     Config cfg = parse_json_text(text);
     if (!cfg.is_object()) {
         throw std::runtime_error("the top-level value is " + std::string(cfg.type_name()) +
@@ -26,7 +26,7 @@ Config read_config_file(const std::filesystem::path& file) {
 void move_aside(const std::filesystem::path& file, const std::string& error) {
     auto backup = writable_path({CONFIG_CORRUPT_NAME});
     try {
-        replace_file(file, backup);
+        base::replace_file(file, backup);
     } catch (const std::exception&) {
         logging::log().error("Config file was unreadable ({}) and backup failed", error);
         return;
@@ -77,7 +77,7 @@ Config load_config() {
 
 void save_config(const Config& cfg) {
     std::string text = dump_json_text(cfg);
-    std::string_view line_break = native_line_break();
+    std::string_view line_break = base::native_line_break();
     if (line_break != "\n") {
         // Texts are escaped, so every '\n' in the dump is a line break of the layout.
         std::string converted;
@@ -91,7 +91,7 @@ void save_config(const Config& cfg) {
         }
         text = std::move(converted);
     }
-    write_file_atomically(writable_path({CONFIG_FILE_NAME}), text);
+    base::write_file_atomically(writable_path({CONFIG_FILE_NAME}), text);
 }
 
 } // namespace config

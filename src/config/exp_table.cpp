@@ -6,11 +6,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/logging.h"
+#include "base/system_files.h"
+#include "base/utf8.h"
 #include "config/json_text.h"
-#include "config/logging.h"
 #include "config/paths.h"
-#include "config/system_files.h"
-#include "config/utf8.h"
 
 namespace exp_table {
 namespace {
@@ -18,33 +18,34 @@ namespace {
 constexpr long long LOWEST_LEVEL = 1;
 constexpr long long HIGHEST_LOOKUP_LEVEL = 199;
 
-// An optional '-' and decimal digits, nothing else, as a 64-bit number.
+// Decimal digits, nothing else, as a 64-bit number.
 bool parse_whole_number(std::string_view text, long long& out) {
-    std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
-    if (digits.empty() ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return false;
     }
     auto result = std::from_chars(text.data(), text.data() + text.size(), out);
     return result.ec == std::errc{} && result.ptr == text.data() + text.size();
 }
 
+// The EXP of one level: a whole number of zero or more. A negative amount would make every reading
+// look too large, so it counts as a bad entry like any other non-amount.
 std::int64_t to_exp(const std::string& key, const nlohmann::ordered_json& value) {
     auto refuse = [&]() -> std::int64_t {
         throw std::runtime_error("the EXP of level " + key +
-                                 " is not an integer: " + config::dump_json_text(value));
+                                 " is not a whole number of zero or more: " + config::dump_json_text(value));
     };
-    if (value.is_number_integer() && !value.is_number_unsigned()) {
-        return value.get<std::int64_t>();
-    }
     if (value.is_number_unsigned()) {
         auto v = value.get<std::uint64_t>();
         return v <= static_cast<std::uint64_t>(INT64_MAX) ? static_cast<std::int64_t>(v) : refuse();
     }
+    if (value.is_number_integer()) {
+        auto v = value.get<std::int64_t>();
+        return v >= 0 ? v : refuse();
+    }
     if (value.is_number_float()) {
         double v = std::trunc(value.get<double>());
         // 2^63 itself does not fit; every double below it does.
-        if (!std::isfinite(v) || v < -9223372036854775808.0 || v >= 9223372036854775808.0) {
+        if (!std::isfinite(v) || v < 0 || v >= 9223372036854775808.0) {
             return refuse();
         }
         return static_cast<std::int64_t>(v);
@@ -56,9 +57,10 @@ std::int64_t to_exp(const std::string& key, const nlohmann::ordered_json& value)
     return refuse();
 }
 
-Table read_table(const std::filesystem::path& file) {
-    std::string text = config::read_file_bytes(file);
-    config::check_utf8(text);
+} // namespace
+
+Table parse_exp_table(std::string_view text) {
+    base::check_utf8(text);
     auto root = config::parse_json_text(text);
     if (!root.is_object()) {
         throw std::runtime_error("the top-level value is " + std::string(root.type_name()) +
@@ -78,12 +80,14 @@ Table read_table(const std::filesystem::path& file) {
     return table;
 }
 
-} // namespace
+Table read_exp_table_file(const std::filesystem::path& file) {
+    return parse_exp_table(base::read_file_bytes(file));
+}
 
 Table _load_exp_table() {
     auto file = config::resource_path({config::EXP_TABLE_FILE_NAME});
     try {
-        return read_table(file);
+        return read_exp_table_file(file);
     } catch (const std::exception& e) {
         auto path = file.u8string();
         logging::log().error("Could not load EXP table from {}: {}",

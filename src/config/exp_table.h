@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
+#include <string_view>
 
 // The EXP each level needs to reach the next one, read once from the shipped "exp_table.json".
 namespace exp_table {
@@ -9,9 +11,16 @@ namespace exp_table {
 // Level → EXP needed to go from that level to the next.
 using Table = std::map<long long, std::int64_t>;
 
-// Reads "exp_table.json" in the resource directory. Members whose key starts with '_' are skipped;
-// keys are levels in decimal digits, values integers (a fraction is cut toward zero, a text of
-// decimal digits counts as its number). Any problem logs "Could not load EXP table from {path}:
+// Parses a table's text (UTF-8 JSON, read with the configuration's own reader and its limits).
+// Members whose key starts with '_' are notes and skipped; keys are levels in decimal digits,
+// values whole numbers of zero or more (a fraction is cut toward zero, a text of decimal digits
+// counts as its number). Throws std::runtime_error describing the first fault.
+Table parse_exp_table(std::string_view text);
+
+// parse_exp_table on the bytes of `file`; also throws std::system_error when it cannot be read.
+Table read_exp_table_file(const std::filesystem::path& file);
+
+// Reads "exp_table.json" in the resource directory. Any problem logs "Could not load EXP table from {path}:
 // {error}" and gives the fallback table {1: 0}. Never throws.
 Table _load_exp_table();
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/utf8.h"
 #include "config/json_text.h"
-#include "config/utf8.h"
 
 namespace config {
 namespace {
@@ -301,7 +301,7 @@ private:
                 pos_ += 6;
             }
         }
-        append_utf8(out, static_cast<char32_t>(cp)); // a lone surrogate keeps its 3-byte form
+        base::append_utf8(out, static_cast<char32_t>(cp)); // a lone surrogate keeps its 3-byte form
     }
 
     Json parse_number() {

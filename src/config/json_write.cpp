@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/utf8.h"
 #include "config/json_text.h"
-#include "config/utf8.h"
 
 namespace config {
 namespace {
@@ -60,7 +60,7 @@ void append_string(std::string& out, std::string_view s) {
             ++i;
             continue;
         }
-        const Utf8Sequence decoded = read_utf8_sequence(s, i);
+        const base::Utf8Sequence decoded = base::read_utf8_sequence(s, i);
         if (!decoded.valid()) {
             append_u_escape(out, 0xFFFD);
             ++i;

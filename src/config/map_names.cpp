@@ -4,12 +4,12 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "base/logging.h"
+#include "base/system_files.h"
+#include "base/utf8.h"
 #include "config/json_text.h"
-#include "config/logging.h"
 #include "config/paths.h"
-#include "config/system_files.h"
 #include "config/tesseract_lookup.h"
-#include "config/utf8.h"
 
 namespace config {
 namespace {
@@ -25,13 +25,13 @@ std::string read_list_file(const std::filesystem::path& file) {
                                      std::to_string(MAP_NAMES_MAX_BYTES) + " a map-name list may have");
         }
     }
-    return read_file_bytes(file);
+    return base::read_file_bytes(file);
 }
 
 } // namespace
 
 std::vector<std::string> parse_map_names(std::string_view bytes) {
-    check_utf8(bytes);
+    base::check_utf8(bytes);
     // The list is plain UTF-8; a byte-order mark is a character that JSON does not allow there.
     if (bytes.starts_with(UTF8_BOM)) {
         throw std::runtime_error("Unexpected UTF-8 BOM (decode using utf-8-sig): line 1 column 1 (char 0)");

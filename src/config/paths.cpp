@@ -1,4 +1,5 @@
 #include "config/paths.h"
+#include "base/executable_dir.h"
 
 #include <mutex>
 #include <system_error>
@@ -13,7 +14,7 @@ struct Bases {
 
 Bases& bases() {
     static Bases b = [] {
-        auto dir = executable_dir();
+        auto dir = base::executable_dir();
         return Bases{dir, dir};
     }();
     return b;

@@ -10,9 +10,6 @@
 // default the same folder.
 namespace config {
 
-// The folder of the running executable, independent of the working directory.
-std::filesystem::path executable_dir();
-
 // Fixes both bases; tests and tools call this before anything reads a path.
 void set_directories(const std::filesystem::path& writable, const std::filesystem::path& resource);
 void set_resource_dir(const std::filesystem::path& resource);

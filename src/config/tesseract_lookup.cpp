@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "config/logging.h"
-#include "config/search_path.h"
+#include "base/logging.h"
+#include "base/search_path.h"
 
 namespace config {
 namespace {
@@ -17,7 +17,7 @@ bool is_existing_file(const std::filesystem::path& path) {
 }
 
 std::array<std::filesystem::path, 3> make_default_paths() {
-    std::optional<std::string> local_app_data = detail::environment_value("LOCALAPPDATA");
+    std::optional<std::string> local_app_data = base::detail::environment_value("LOCALAPPDATA");
     return {
         path_from_utf8(R"(C:\Program Files\Tesseract-OCR\tesseract.exe)"),
         path_from_utf8(R"(C:\Program Files (x86)\Tesseract-OCR\tesseract.exe)"),
@@ -49,11 +49,11 @@ std::string _expand_local_app_data(std::string_view text, const std::optional<st
 }
 
 std::optional<std::filesystem::path> find_on_search_path(std::string_view name) {
-    std::vector<std::string> file_names = detail::command_file_names(std::string(name));
-    for (const std::filesystem::path& dir : detail::search_directories()) {
+    std::vector<std::string> file_names = base::detail::command_file_names(std::string(name));
+    for (const std::filesystem::path& dir : base::detail::search_directories()) {
         for (const std::string& file_name : file_names) {
             std::filesystem::path candidate = dir / path_from_utf8(file_name);
-            if (detail::is_runnable(candidate)) {
+            if (base::detail::is_runnable(candidate)) {
                 std::error_code ec;
                 std::filesystem::path full = std::filesystem::absolute(candidate, ec);
                 return ec ? candidate : full;

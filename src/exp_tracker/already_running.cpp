@@ -9,7 +9,7 @@
 #include <QMessageBox>
 #include <QWidget>
 
-#include "config/logging.h"
+#include "base/logging.h"
 
 namespace exp_tracker {
 namespace {

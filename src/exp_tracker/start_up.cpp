@@ -1,4 +1,5 @@
 #include "exp_tracker/start_up.h"
+#include "exp_tracker/production_deps.h"
 
 #include <exception>
 #include <iostream>
@@ -7,8 +8,8 @@
 
 #include <QApplication>
 
+#include "base/logging.h"
 #include "config/exp_table.h"
-#include "config/logging.h"
 #include "config/paths.h"
 #include "exp_tracker/already_running.h"
 #include "exp_tracker/termination.h"
@@ -43,7 +44,7 @@ int run_window(int& argc, char** argv) {
     previous_handler = qInstallMessageHandler(release_lock_on_fatal);
     try {
         QApplication app(argc, argv);
-        ExpTracker tracker;
+        ExpTracker tracker(production_deps());
         install_termination_handlers(tracker);
         tracker.run();
     } catch (const std::exception& e) {

@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <windows.h>
 
-#include "config/logging.h"
+#include "base/logging.h"
 
 namespace exp_tracker {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <QApplication>
 
-#include "config/logging.h"
+#include "base/logging.h"
 #include "config/paths.h"
 #include "make_templates/builder_run.h"
 

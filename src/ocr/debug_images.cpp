@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "config/logging.h"
+#include "base/logging.h"
 #include "config/paths.h"
 #include "ocr/png_io.h"
 #include "ocr/png_runs.h"

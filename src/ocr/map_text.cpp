@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "config/utf8.h"
+#include "base/utf8.h"
 
 namespace ocr {
 namespace {
@@ -55,7 +55,7 @@ std::string printable_ascii_trimmed(const std::u32string& line) {
 } // namespace
 
 std::vector<std::u32string> split_map_lines(std::string_view text) {
-    std::u32string decoded = config::decode_utf8(text);
+    std::u32string decoded = base::decode_utf8(text);
     std::vector<std::u32string> lines;
     std::u32string current;
     for (std::size_t i = 0; i < decoded.size(); ++i) {

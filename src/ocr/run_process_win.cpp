@@ -2,7 +2,7 @@
 // and standard error (read on two threads), and only those handles inherited.
 #include "ocr/run_process.h"
 
-#include "config/wide_text.h"
+#include "base/wide_text.h"
 
 #include <memory>
 #include <thread>
@@ -60,7 +60,7 @@ std::string system_message(DWORD error) {
     if (message.empty()) {
         return "error " + std::to_string(error);
     }
-    return config::utf8_from_wide(message);
+    return base::utf8_from_wide(message);
 }
 
 // One argument quoted so that the C runtime's command-line parser gives it back unchanged.
@@ -163,7 +163,7 @@ ProcessOutput run_process(const std::filesystem::path& program, const std::vecto
     append_quoted(command_line, application);
     for (const std::string& arg : args) {
         command_line += L' ';
-        append_quoted(command_line, config::wide_from_utf8(arg));
+        append_quoted(command_line, base::wide_from_utf8(arg));
     }
 
     Pipe out = make_pipe();
@@ -186,7 +186,7 @@ ProcessOutput run_process(const std::filesystem::path& program, const std::vecto
                           CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
                           &startup.StartupInfo, &info)) {
         DWORD error = ::GetLastError();
-        throw ProcessStartError("Could not start " + config::utf8_from_wide(application) + ": " +
+        throw ProcessStartError("Could not start " + base::utf8_from_wide(application) + ": " +
                                 system_message(error));
     }
     Handle process(info.hProcess);

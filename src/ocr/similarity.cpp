@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "config/utf8.h"
+#include "base/utf8.h"
 
 namespace ocr {
 namespace {
@@ -107,13 +107,13 @@ bool reaches_cutoff(std::size_t matches, std::size_t total_length) {
 }
 
 std::optional<std::string> closest_name(std::string_view candidate, const std::vector<std::string>& names) {
-    SimilarityMatcher matcher{config::decode_utf8(candidate)};
+    SimilarityMatcher matcher{base::decode_utf8(candidate)};
     const std::string* best_name = nullptr;
     std::u32string best_decoded;
     std::size_t best_matches = 0;
     std::size_t best_total = 1;
     for (const std::string& name : names) {
-        std::u32string decoded = config::decode_utf8(name);
+        std::u32string decoded = base::decode_utf8(name);
         std::size_t total = decoded.size() + matcher.second_length();
         // M can never exceed the shorter length; skip names that cannot reach the cutoff.
         if (!reaches_cutoff(std::min(decoded.size(), matcher.second_length()), total)) {

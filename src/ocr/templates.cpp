@@ -6,7 +6,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "config/logging.h"
+#include "base/logging.h"
 #include "config/paths.h"
 #include "ocr/image_ops.h"
 #include "ocr/lanczos_cache.h"

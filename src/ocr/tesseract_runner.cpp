@@ -8,18 +8,18 @@
 #include <system_error>
 #include <vector>
 
-#include "config/logging.h"
+#include "base/logging.h"
+#include "base/utf8.h"
 #include "config/tesseract_lookup.h"
 #include "ocr/png_io.h"
 #include "ocr/run_process.h"
-#include "config/utf8.h"
 
 namespace ocr {
 namespace {
 
 // Tesseract's standard error on one line: its lines joined with spaces, decoded leniently.
 std::string one_line(const std::string& raw) {
-    std::string text = config::encode_utf8(config::decode_utf8(raw));
+    std::string text = base::encode_utf8(base::decode_utf8(raw));
     std::string joined;
     std::size_t start = 0;
     while (start <= text.size()) {

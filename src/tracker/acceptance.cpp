@@ -1,7 +1,7 @@
 // Acceptance of poll results, level changes and the end of map sessions.
 #include <cstdlib>
 
-#include "config/logging.h"
+#include "base/logging.h"
 #include "tracker/config_values.h"
 #include "tracker/format.h"
 #include "tracker/session_log.h"

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <limits>
 
-#include "config/logging.h"
+#include "base/logging.h"
 #include "tracker/config_values.h"
 #include "tracker/region_ratios.h"
 #include "tracker/tracker_engine.h"

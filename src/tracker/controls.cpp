@@ -1,7 +1,7 @@
 // START, STOP, RESET, the display refresh timer and the window close.
 #include <algorithm>
 
-#include "config/logging.h"
+#include "base/logging.h"
 #include "tracker/config_values.h"
 #include "tracker/interval.h"
 #include "tracker/poll_worker.h"

@@ -1,7 +1,7 @@
 // READ MAP: the one-shot map-name worker and what a map name means for the map session.
 #include <exception>
 
-#include "config/logging.h"
+#include "base/logging.h"
 #include "tracker/config_values.h"
 #include "tracker/tracker_engine.h"
 

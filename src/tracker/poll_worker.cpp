@@ -5,7 +5,7 @@
 #include <string>
 #include <tuple>
 
-#include "config/logging.h"
+#include "base/logging.h"
 #include "tracker/tracker_engine.h"
 
 namespace tracker {

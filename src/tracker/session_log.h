@@ -5,15 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "tracker/csv_columns.h"
 #include "tracker/session.h"
 
 namespace tracker {
 
 // The session log "exp_sessions.csv" in the writable directory.
 std::filesystem::path SESSIONS_CSV();
-
-inline constexpr std::array<std::string_view, 8> CSV_COLUMNS = {
-    "date", "start_time", "end_time", "duration_min", "map", "level", "exp_gained", "exp_per_hour"};
 
 // Creates the session log holding the header record alone when it does not exist; an existing
 // file is left untouched. Throws std::filesystem::filesystem_error when it cannot be created.

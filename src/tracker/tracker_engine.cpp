@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "config/logging.h"
+#include "base/logging.h"
 
 namespace tracker {
 

@@ -10,7 +10,7 @@
 #include <QPolygon>
 #include <QWidget>
 
-#include "config/logging.h"
+#include "base/logging.h"
 #include "config/paths.h"
 #include "ui/ico_file.h"
 

@@ -4,7 +4,7 @@
 
 #include <QMessageBox>
 
-#include "config/logging.h"
+#include "base/logging.h"
 #include "tracker/session_log.h"
 #include "ui/exp_tracker.h"
 

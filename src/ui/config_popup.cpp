@@ -7,7 +7,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "config/logging.h"
+#include "base/logging.h"
 #include "ui/config_values.h"
 #include "ui/exp_tracker.h"
 #include "ui/recipes.h"

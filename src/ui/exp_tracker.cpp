@@ -4,6 +4,8 @@
 #include <mutex>
 #include <system_error>
 
+#include <utility>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -11,7 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "config/logging.h"
+#include "base/logging.h"
 #include "config/map_names.h"
 #include "config/paths.h"
 #include "config/tesseract_lookup.h"
@@ -20,7 +22,6 @@
 #include "tracker/session_log.h"
 #include "ui/config_values.h"
 #include "ui/history_panel.h"
-#include "ui/production_deps.h"
 #include "ui/text_var.h"
 #include "ui/theme.h"
 
@@ -42,7 +43,7 @@ QString qs(const std::string& text) {
 
 } // namespace
 
-ExpTracker::ExpTracker() : _alive(std::make_shared<ui::UiAlive>()) {
+ExpTracker::ExpTracker(tracker::TrackerDeps deps) : _alive(std::make_shared<ui::UiAlive>()) {
     _alive->receiver = this;
     // One style on every platform, so the theme's colours reach menus and popups the same way.
     QApplication::setStyle("Fusion");
@@ -59,7 +60,7 @@ ExpTracker::ExpTracker() : _alive(std::make_shared<ui::UiAlive>()) {
     ocr::set_map_names(config::load_map_names());
     // A session log that cannot be created ends the start-up here.
     tracker::ensure_csv();
-    engine = std::make_unique<tracker::TrackerEngine>(*this, cfg, ui::production_deps());
+    engine = std::make_unique<tracker::TrackerEngine>(*this, cfg, std::move(deps));
 
     _drag_x = 0;
     _drag_y = 0;

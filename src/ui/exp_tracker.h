@@ -27,7 +27,9 @@ struct UiAlive;
 class ExpTracker : public QWidget, public tracker::TrackerView {
     Q_OBJECT
 public:
-    ExpTracker();
+    // `deps` are what the engine reads, sleeps and saves with: the real ones in the program,
+    // fakes in tests.
+    explicit ExpTracker(tracker::TrackerDeps deps);
     ~ExpTracker() override;
 
     // Runs the event loop until the window has been closed.

@@ -2,7 +2,7 @@
 // the templates.
 #include <QLabel>
 
-#include "config/logging.h"
+#include "base/logging.h"
 #include "make_templates/rebuild.h"
 #include "ui/exp_tracker.h"
 #include "ui/region_picking.h"

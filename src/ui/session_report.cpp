@@ -1,5 +1,5 @@
 // "Session Report": the report page of the program's own session log, opened in the browser.
-#include "session_report.h"
+#include "report/session_report.h"
 #include "ui/exp_tracker.h"
 #include "ui/open_file.h"
 

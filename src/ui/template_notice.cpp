@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "config/logging.h"
+#include "base/logging.h"
 #include "ocr/readers.h"
 #include "ocr/templates.h"
 #include "ui/config_values.h"

@@ -1,8 +1,8 @@
 #include "winapi/game_window.h"
 #include "winapi/game_window_internal.h"
 
-#include "config/logging.h"
-#include "config/wide_text.h"
+#include "base/logging.h"
+#include "base/wide_text.h"
 
 #include <string>
 
@@ -60,7 +60,7 @@ BOOL CALLBACK visit_window(HWND window, LPARAM param) {
 // First match: is any game or Magpie window shown at all?
 bool any_game_or_magpie(const std::string& title, bool skip_minimised) {
     Search search;
-    search.title = config::wide_from_utf8(title);
+    search.title = base::wide_from_utf8(title);
     search.skip_minimised = skip_minimised;
     EnumWindows(visit_window, reinterpret_cast<LPARAM>(&search));
     return search.magpie != nullptr || search.game != nullptr;
@@ -90,11 +90,11 @@ bool is_game_foreground(const std::string& title) {
     const std::wstring class_name = class_name_of(foreground);
     const std::wstring window_title = title_of(foreground);
     // Our own windows count: the tracker's window, its popups, the region selector, the builder.
-    const bool qualifies = is_magpie_class(class_name) || window_title == config::wide_from_utf8(title) ||
+    const bool qualifies = is_magpie_class(class_name) || window_title == base::wide_from_utf8(title) ||
                            _fg_is_our_process(foreground);
     if (!qualifies) {
         logging::log().debug("is_game_foreground: fg='{}' cls='{}' not game/magpie/ours",
-                             config::utf8_from_wide(window_title), config::utf8_from_wide(class_name));
+                             base::utf8_from_wide(window_title), base::utf8_from_wide(class_name));
         return false;
     }
     if (!_game_window_available(title)) {
@@ -106,7 +106,7 @@ bool is_game_foreground(const std::string& title) {
 
 std::optional<GameWindowRect> find_game_window_rect(const std::string& title) {
     Search search;
-    search.title = config::wide_from_utf8(title);
+    search.title = base::wide_from_utf8(title);
     search.stop_at_first = false;
     EnumWindows(visit_window, reinterpret_cast<LPARAM>(&search));
 

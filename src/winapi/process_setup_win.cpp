@@ -1,6 +1,6 @@
 #include "winapi/process_setup.h"
 
-#include "config/logging.h"
+#include "base/logging.h"
 
 #include <cstdint>
 #include <stdexcept>

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "config/directory_guard.h"
-#include "config/logging.h"
+#include "base/directory_guard.h"
+#include "base/logging.h"
+#include "base/system_files.h"
 #include "config/paths.h"
-#include "config/system_files.h"
 
 namespace winapi {
 namespace {
@@ -22,7 +22,7 @@ std::filesystem::path lock_file() {
 long long read_lock_pid(const std::filesystem::path& file) {
     std::string text;
     try {
-        text = config::read_file_bytes(file);
+        text = base::read_file_bytes(file);
     } catch (const std::exception&) {
         return 0;
     }
@@ -51,7 +51,7 @@ bool acquire_single_instance_lock() {
     // Two instances that find the same stale lock would both remove it and both create their own.
     // Holding the folder for the whole read-remove-create sequence makes the second one find the
     // first one's finished lock instead.
-    config::DirectoryGuard guard(config::writable_dir());
+    base::DirectoryGuard guard(config::writable_dir());
 
     std::error_code ec;
     if (std::filesystem::exists(file, ec)) {
@@ -62,7 +62,7 @@ bool acquire_single_instance_lock() {
         std::filesystem::remove(file, ec); // a failure shows in the creation below
     }
     try {
-        config::create_file_exclusively(file, std::to_string(config::current_process_id()));
+        base::create_file_exclusively(file, std::to_string(base::current_process_id()));
     } catch (const std::exception&) {
         return false;
     }

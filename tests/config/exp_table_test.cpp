@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "base/system_files.h"
 #include "config/exp_table.h"
 #include "config/json_text.h"
 #include "config/paths.h"
-#include "config/system_files.h"
 #include "log_capture.h"
 #include "temp_dir.h"
 
@@ -28,8 +28,8 @@ protected:
 TEST_F(ExpTableFile, ConvertsLevelsAndValuesAndSkipsNotes) {
     LogCapture log;
     Table table = load(R"({"_note": "any", "_n2": {"x": [1]}, "_n3": null, "3": 300, "1": 100,
-                           "2": 2.9, "4": "400", "5": -7.5, "3": 333, "6": 1e3})");
-    EXPECT_EQ(table, (Table{{1, 100}, {2, 2}, {3, 333}, {4, 400}, {5, -7}, {6, 1000}}));
+                           "2": 2.9, "4": "400", "5": 7.5, "3": 333, "6": 1e3})");
+    EXPECT_EQ(table, (Table{{1, 100}, {2, 2}, {3, 333}, {4, 400}, {5, 7}, {6, 1000}}));
     EXPECT_TRUE(log.lines().empty());
 }
 
@@ -45,6 +45,10 @@ TEST_F(ExpTableFile, BadFileLogsOneLineAndFallsBack) {
         {"value boolean", R"({"1": true})"},
         {"value NaN", R"({"1": NaN})"},
         {"value too large", R"({"1": 1e30})"},
+        {"value negative", R"({"1": -7})"},
+        {"value negative text", R"({"1": "-5"})"},
+        {"value negative real", R"({"1": -7.5})"},
+        {"key negative", R"({"-1": 10})"},
         {"not UTF-8", "{\"_note\": \"\xff\", \"1\": 10}"},
     };
     auto path = (dir / "exp_table.json").string();
@@ -88,7 +92,7 @@ TEST(ExpForLevel, WithoutLevel199MissingLevelsGiveZero) {
 
 // The shipped table: every level from 1 to 200, rising steeply into the hundreds of millions.
 TEST(ShippedExpTable, CoversEveryLevelAndRises) {
-    auto root = config::parse_json_text(config::read_file_bytes(EXPT_SOURCE_DATA_DIR "/exp_table.json"));
+    auto root = config::parse_json_text(base::read_file_bytes(EXPT_SOURCE_DATA_DIR "/exp_table.json"));
     ASSERT_TRUE(root.contains("_note"));
     TempDir dir;
     config::set_directories(dir.path(), EXPT_SOURCE_DATA_DIR);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/executable_dir.h"
 #include "config/paths.h"
 #include "temp_dir.h"
 
@@ -23,6 +24,6 @@ TEST(Paths, IconPrefersResourceThenWritable) {
 }
 
 TEST(Paths, ExecutableDirIsTheTestBinaryFolder) {
-    EXPECT_TRUE(std::filesystem::exists(config::executable_dir() / "test_config") ||
-                std::filesystem::exists(config::executable_dir() / "test_config.exe"));
+    EXPECT_TRUE(std::filesystem::exists(base::executable_dir() / "test_config") ||
+                std::filesystem::exists(base::executable_dir() / "test_config.exe"));
 }

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/system_files.h"
 #include "config/paths.h"
-#include "config/system_files.h"
 #include "log_capture.h"
 #include "temp_dir.h"
 #include "winapi/single_instance_lock.h"
@@ -16,7 +16,7 @@ protected:
     void SetUp() override { config::set_directories(dir.path(), dir.path()); }
 
     std::filesystem::path lock() const { return dir / "exp_tracker.lock"; }
-    static std::string own_pid() { return std::to_string(config::current_process_id()); }
+    static std::string own_pid() { return std::to_string(base::current_process_id()); }
 
     TempDir dir;
 };
@@ -69,7 +69,7 @@ TEST_F(SingleInstanceLock, ReleaseRemovesAnyLockAndNeverFails) {
 }
 
 TEST(PidAlive, OnlyRunningProcesses) {
-    EXPECT_TRUE(winapi::_pid_alive(config::current_process_id()));
+    EXPECT_TRUE(winapi::_pid_alive(base::current_process_id()));
     EXPECT_FALSE(winapi::_pid_alive(0));
     EXPECT_FALSE(winapi::_pid_alive(-1));
     EXPECT_FALSE(winapi::_pid_alive(999999999));

@@ -8,10 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/utf8.h"
 #include "config/tesseract_lookup.h"
 #include "ocr/run_process.h"
 #include "ocr/similarity.h"
-#include "config/utf8.h"
 #include "temp_dir.h"
 
 namespace {
@@ -45,7 +45,7 @@ public:
     // A copy of `text` with a few characters changed, dropped or doubled, as a misreading would.
     std::string misread(const std::string& text, const std::vector<std::string>& alphabet) {
         std::string out;
-        for (char32_t c : config::decode_utf8(text)) {
+        for (char32_t c : base::decode_utf8(text)) {
             std::size_t roll = pick(20);
             if (roll == 0) {
                 continue;
@@ -54,7 +54,7 @@ public:
                 out += alphabet[pick(alphabet.size())];
                 continue;
             }
-            std::string one = config::encode_utf8(std::u32string(1, c));
+            std::string one = base::encode_utf8(std::u32string(1, c));
             out += one;
             if (roll == 2) {
                 out += one;
@@ -102,9 +102,9 @@ std::vector<Case> make_cases() {
             std::size_t style = maker.pick(4);
             if (style == 0 && !c.candidate.empty()) {
                 // A piece of the candidate, misread: names that come close to the cutoff.
-                std::u32string decoded = config::decode_utf8(c.candidate);
+                std::u32string decoded = base::decode_utf8(c.candidate);
                 std::size_t from = maker.pick(decoded.size());
-                std::string piece = config::encode_utf8(decoded.substr(from, 1 + maker.pick(60)));
+                std::string piece = base::encode_utf8(decoded.substr(from, 1 + maker.pick(60)));
                 c.names.push_back(maker.misread(piece, alphabet));
             } else if (style == 1) {
                 c.names.push_back(maker.misread(c.candidate, alphabet));
@@ -148,9 +148,9 @@ TEST(DifflibAgreement, MatchingCountsAndClosestNamesAgree) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         const nlohmann::json& answer = answers[i];
-        ocr::SimilarityMatcher matcher(config::decode_utf8(c.candidate));
+        ocr::SimilarityMatcher matcher(base::decode_utf8(c.candidate));
         for (std::size_t k = 0; k < c.names.size(); ++k) {
-            ASSERT_EQ(matcher.matching_characters(config::decode_utf8(c.names[k])),
+            ASSERT_EQ(matcher.matching_characters(base::decode_utf8(c.names[k])),
                       answer["matches"][k].get<std::size_t>())
                 << "name '" << c.names[k] << "' candidate '" << c.candidate << "'";
         }

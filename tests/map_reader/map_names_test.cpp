@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/executable_dir.h"
 #include "config/map_names.h"
 #include "config/paths.h"
 #include "log_capture.h"
@@ -73,13 +74,13 @@ TEST(LoadMapNames, DefaultFileIsInTheResourceDirectory) {
     resource.write("map_names.json", "[\"Mirefen Road\"]");
     config::set_directories(writable.path(), resource.path());
     EXPECT_EQ(config::load_map_names(), Names{"Mirefen Road"});
-    config::set_directories(config::executable_dir(), config::executable_dir());
+    config::set_directories(base::executable_dir(), base::executable_dir());
 }
 
 // The list that ships beside the program.
 TEST(ShippedMapNames, InventedListOfFortyToEightyNamesThatEachSnapToThemselves) {
     LogCapture log;
-    Names names = config::load_map_names(config::executable_dir() / "map_names.json");
+    Names names = config::load_map_names(base::executable_dir() / "map_names.json");
     ASSERT_TRUE(log.lines().empty()) << log.lines().front();
     EXPECT_GE(names.size(), 40u);
     EXPECT_LE(names.size(), 80u);

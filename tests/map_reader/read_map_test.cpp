@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/executable_dir.h"
 #include "config/map_names.h"
 #include "config/paths.h"
 #include "config/tesseract_lookup.h"
@@ -26,7 +27,7 @@ protected:
         }
         ocr::set_tesseract_path(*tesseract);
         ocr::set_debug_dir(dir_.path());
-        names_ = config::load_map_names(config::executable_dir() / "map_names.json");
+        names_ = config::load_map_names(base::executable_dir() / "map_names.json");
         ASSERT_FALSE(names_.empty());
     }
     void TearDown() override {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/logging.h"
+#include "base/logging.h"
 #include "config/paths.h"
 #include "log_capture.h"
 #include "ocr/debug_images.h"

@@ -7,7 +7,7 @@
 
 #include <spng.h>
 
-#include "session_report.h"
+#include "report/session_report.h"
 #include "temp_dir.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "csv_records.h"
+#include "report/csv_records.h"
 
 namespace {
 

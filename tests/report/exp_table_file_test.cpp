@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "exp_table_file.h"
-#include "report_error.h"
+#include "report/exp_table_file.h"
+#include "report/report_error.h"
 #include "temp_dir.h"
 
 namespace {
@@ -17,7 +17,7 @@ TEST(ExpTableFile, ReadsLevelsAndSkipsNotes) {
 
 TEST(ExpTableFile, RefusesWhatIsNoTable) {
     for (const char* text : {"", "[1,2]", "{\"1\": 2", R"({"x1": 5})", R"({"-1": 5})", R"({"1": "12a"})",
-                             R"({"1": null})", R"({"1": 1e300})", R"({"99999999999": 1})"}) {
+                             R"({"1": null})", R"({"1": 1e300})", R"({"1": -7})", R"({"1": "-5"})"}) {
         EXPECT_THROW(parse_exp_table(text), report::ReportError) << text;
     }
 }

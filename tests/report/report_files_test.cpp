@@ -7,13 +7,13 @@
 #include <sys/wait.h>
 #endif
 
-#include "cli_options.h"
 #include "config/paths.h"
-#include "html_page.h"
-#include "session_log.h"
-#include "session_report.h"
+#include "report/cli_options.h"
+#include "report/html_page.h"
+#include "report/session_log.h"
+#include "report/session_report.h"
+#include "report/text_summary.h"
 #include "temp_dir.h"
-#include "text_summary.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "report_error.h"
-#include "session_log.h"
+#include "report/report_error.h"
+#include "report/session_log.h"
 #include "temp_dir.h"
 
 namespace {

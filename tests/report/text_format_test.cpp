@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "civil_time.h"
-#include "text_format.h"
+#include "report/civil_time.h"
+#include "report/text_format.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "log_capture.h"
 
-#include "config/logging.h"
+#include "base/logging.h"
 
 class LogCapture::Sink : public spdlog::sinks::base_sink<std::mutex> {
 public:

@@ -15,6 +15,7 @@
 
 #include "config/config_file.h"
 #include "config/paths.h"
+#include "exp_tracker/production_deps.h"
 #include "temp_dir.h"
 #include "tracker/session_log.h"
 #include "ui/dropdown_menu.h"
@@ -66,7 +67,7 @@ class WindowTest : public QObject {
     }
 
     std::unique_ptr<ExpTracker> start() {
-        auto window = std::make_unique<ExpTracker>();
+        auto window = std::make_unique<ExpTracker>(exp_tracker::production_deps());
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get())) {
             qWarning("the window was not exposed");
@@ -89,7 +90,7 @@ private slots:
     }
 
     void first_start_without_a_configuration() {
-        auto window = std::make_unique<ExpTracker>();
+        auto window = std::make_unique<ExpTracker>(exp_tracker::production_deps());
         window->show();
         QVERIFY(window->_first_run);
         QCOMPARE(

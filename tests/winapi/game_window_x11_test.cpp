@@ -1,7 +1,7 @@
 #include "winapi/game_window.h"
 #include "winapi/game_window_internal.h"
 
-#include "config/logging.h"
+#include "base/logging.h"
 #include "log_capture.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "foreign_process.h"
-#include "config/wide_text.h"
+#include "base/wide_text.h"
 
 #include "test_window.h"
 
@@ -42,8 +42,8 @@ PROCESS_INFORMATION start(const std::wstring& arguments) {
 ForeignProcess ForeignProcess::with_window(const std::string& title) {
     const std::wstring ready_name = L"ExptForeignReady_" + std::to_wstring(GetCurrentProcessId());
     HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, ready_name.c_str());
-    const PROCESS_INFORMATION info = start(config::wide_from_utf8(WINDOW_FLAG) + L" \"" +
-                                           config::wide_from_utf8(title) + L"\" " + ready_name);
+    const PROCESS_INFORMATION info =
+        start(base::wide_from_utf8(WINDOW_FLAG) + L" \"" + base::wide_from_utf8(title) + L"\" " + ready_name);
     ForeignProcess process(info.hProcess, info.dwProcessId);
     HANDLE both[] = {ready, info.hProcess};
     const DWORD woke = WaitForMultipleObjects(2, both, FALSE, 30000);
@@ -58,7 +58,7 @@ ForeignProcess ForeignProcess::with_window(const std::string& title) {
 }
 
 long long ForeignProcess::ended_process_id() {
-    const PROCESS_INFORMATION info = start(config::wide_from_utf8(EXIT_FLAG));
+    const PROCESS_INFORMATION info = start(base::wide_from_utf8(EXIT_FLAG));
     WaitForSingleObject(info.hProcess, 30000);
     CloseHandle(info.hProcess);
     // Windows frees the id with the last handle; Wine a moment later, on its server's time.
@@ -104,7 +104,7 @@ int run_as_foreign_process(int argc, char** argv) {
         return 2;
     }
     window->bring_to_foreground();
-    HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, config::wide_from_utf8(argv[3]).c_str());
+    HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, base::wide_from_utf8(argv[3]).c_str());
     if (ready != nullptr) {
         SetEvent(ready);
         CloseHandle(ready);

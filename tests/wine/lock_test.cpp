@@ -1,5 +1,6 @@
 #include "winapi/single_instance_lock.h"
 
+#include "base/executable_dir.h"
 #include "config/paths.h"
 
 #include "foreign_process.h"
@@ -18,7 +19,7 @@ namespace {
 class Lock : public ::testing::Test {
 protected:
     void SetUp() override { config::set_directories(dir_.path(), dir_.path()); }
-    void TearDown() override { config::set_directories(config::executable_dir(), config::executable_dir()); }
+    void TearDown() override { config::set_directories(base::executable_dir(), base::executable_dir()); }
 
     std::filesystem::path lock_file() const { return dir_ / "exp_tracker.lock"; }
 

@@ -1,7 +1,7 @@
 #include "winapi/process_setup.h"
 #include "winapi/single_instance_lock.h"
 
-#include "config/logging.h"
+#include "base/logging.h"
 
 #include "foreign_process.h"
 #include "log_capture.h"

@@ -1,6 +1,6 @@
 #include "test_window.h"
 
-#include "config/wide_text.h"
+#include "base/wide_text.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -57,7 +57,7 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
 } // namespace
 
 TestWindow::TestWindow(const Options& options)
-    : paint_(options.paint), class_name_(config::wide_from_utf8(options.class_name)) {
+    : paint_(options.paint), class_name_(base::wide_from_utf8(options.class_name)) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
@@ -70,9 +70,9 @@ TestWindow::TestWindow(const Options& options)
     const DWORD style = options.framed ? WS_OVERLAPPEDWINDOW : WS_POPUP;
     RECT outer{options.left, options.top, options.left + options.width, options.top + options.height};
     AdjustWindowRectEx(&outer, style, FALSE, 0);
-    HWND window = CreateWindowExW(0, class_name_.c_str(), config::wide_from_utf8(options.title).c_str(),
-                                  style, outer.left, outer.top, outer.right - outer.left,
-                                  outer.bottom - outer.top, nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowExW(0, class_name_.c_str(), base::wide_from_utf8(options.title).c_str(), style,
+                                  outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top,
+                                  nullptr, nullptr, instance, nullptr);
     if (window == nullptr) {
         throw std::runtime_error("CreateWindowExW failed: " + std::to_string(GetLastError()));
     }

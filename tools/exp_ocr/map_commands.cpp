@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/system_files.h"
 #include "config/map_names.h"
-#include "config/system_files.h"
 #include "config/tesseract_lookup.h"
 #include "ocr/map_name_reader.h"
 #include "ocr/png_io.h"
@@ -29,7 +29,7 @@ std::vector<std::string> names_for(const Args& args) {
         return config::load_map_names();
     }
     try {
-        return config::parse_map_names(config::read_file_bytes(config::path_from_utf8(*file)));
+        return config::parse_map_names(base::read_file_bytes(config::path_from_utf8(*file)));
     } catch (const std::exception& e) {
         throw std::runtime_error("Could not load map names from " + *file + ": " + e.what());
     }

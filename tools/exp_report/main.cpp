@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "cli_options.h"
-#include "session_report.h"
-#include "text_format.h"
+#include "report/cli_options.h"
+#include "report/session_report.h"
+#include "report/text_format.h"
 
 // exp_report: reads the session log and writes the Session Report page. Exit status 0 when the page
 // was written, 2 with one line on standard error otherwise.

@@ -1,0 +1,39 @@
+#include "exp_tracker/production_deps.h"
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "config/exp_table.h"
+#include "ocr/map_name_reader.h"
+#include "ocr/readers.h"
+#include "winapi/game_window.h"
+
+namespace exp_tracker {
+
+tracker::TrackerDeps production_deps() {
+    tracker::TrackerDeps deps;
+    deps.now = [] {
+        using namespace std::chrono;
+        return duration<double>(system_clock::now().time_since_epoch()).count();
+    };
+    deps.sleep = [](double seconds) {
+        if (std::isfinite(seconds) && seconds > 0) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        }
+    };
+    deps.spawn = tracker::spawn_detached;
+    deps.ocr_exp = [](const config::Region& region, std::optional<std::int64_t> prev) {
+        return ocr::ocr_exp(region, prev);
+    };
+    deps.ocr_level = [](const config::Region& region) { return ocr::ocr_level(region); };
+    deps.ocr_map = [](const config::Region& region) { return ocr::ocr_map(region); };
+    deps.is_game_foreground = winapi::is_game_foreground;
+    deps.is_game_or_magpie_visible = winapi::is_game_or_magpie_visible;
+    deps.find_game_window_rect = winapi::find_game_window_rect;
+    deps.save_config = config::save_config;
+    deps.exp_for_level = [](int level) { return static_cast<long long>(exp_table::exp_for_level(level)); };
+    return deps;
+}
+
+} // namespace exp_tracker
