@@ -5,6 +5,10 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 bash scripts/install_deps.sh
 
+# Compiler cache: a second run, or a fresh clone on a machine that built before, recompiles
+# only what changed. Paths are taken relative to the clone so that clones share the cache.
+export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR="$root"
+
 # The release build also cross-builds the Windows test program with MinGW-w64 (tests/wine).
 cmake --preset release
 cmake --build --preset release
