@@ -35,7 +35,30 @@ void TrackerEngine::_apply_regions_from_rect(std::int32_t cx, std::int32_t cy, s
     cfg_["level_region"] = config::region_to_json(derive_region(rect, LEVEL_RATIOS));
     // The worker sees the new regions even when the save below fails.
     live_->update(cfg_);
-    _save_config();
+    _save_followed_regions();
+}
+
+void TrackerEngine::_save_followed_regions() {
+    try {
+        _save_config();
+    } catch (const std::exception& e) {
+        // A save that keeps failing (a full disk, a blocked file) is said once; the following ticks
+        // and the close retry it quietly, since the regions in use no longer depend on it.
+        if (!_regions_unsaved) {
+            logging::log_failure(spdlog::level::err, "Could not save the configuration", e);
+            view_._log(std::string("Could not save the settings (") + e.what() +
+                           "); the regions still follow the game window and saving is retried.",
+                       true);
+        } else {
+            logging::log_failure(spdlog::level::debug, "Could not save the configuration", e);
+        }
+        _regions_unsaved = true;
+        return;
+    }
+    if (_regions_unsaved) {
+        logging::log().info("The configuration could be saved again.");
+        _regions_unsaved = false;
+    }
 }
 
 void TrackerEngine::_auto_detect_regions() {
@@ -55,13 +78,7 @@ void TrackerEngine::_auto_detect_regions() {
         view_._log("Auto-detect: " + found->source_label + " found but size looks wrong (" + size + ").");
         return;
     }
-    try {
-        _apply_regions_from_rect(found->x, found->y, found->width, found->height);
-    } catch (const std::exception& e) {
-        // The regions are in memory; the save is tried again at the next moment of saving.
-        logging::log_failure(spdlog::level::err, "Could not save the configuration", e);
-        return;
-    }
+    _apply_regions_from_rect(found->x, found->y, found->width, found->height);
     _tracked_rect = ClientRect{found->x, found->y, found->width, found->height};
     view_._log("Auto-detected regions from " + found->source_label + " (" + size +
                "). Check with debug images.");
@@ -102,15 +119,19 @@ void TrackerEngine::_track_window_tick() {
 
 void TrackerEngine::_track_window_step() {
     auto found = deps_.find_game_window_rect(game_window_title(cfg_));
-    if (!found || !usable(*found)) {
-        return;
+    if (found && usable(*found)) {
+        ClientRect rect{found->x, found->y, found->width, found->height};
+        if (_tracked_rect != rect) {
+            // Recorded whatever the save does: the regions in use were derived from this rectangle,
+            // and a later move back to an earlier place must derive them again.
+            _apply_regions_from_rect(rect.x, rect.y, rect.width, rect.height);
+            _tracked_rect = rect;
+            return;
+        }
     }
-    ClientRect rect{found->x, found->y, found->width, found->height};
-    if (_tracked_rect == rect) {
-        return;
+    if (_regions_unsaved) {
+        _save_followed_regions();
     }
-    _apply_regions_from_rect(rect.x, rect.y, rect.width, rect.height);
-    _tracked_rect = rect;
 }
 
 } // namespace tracker

@@ -70,6 +70,8 @@ public:
     // Region auto-detection and window following.
     void _startup_auto_detect(int attempts_left);
     void _auto_detect_regions();
+    // Puts the derived regions in use and saves them; a failed save is reported once and retried by
+    // the following ticks, never thrown.
     void _apply_regions_from_rect(std::int32_t cx, std::int32_t cy, std::int32_t cw, std::int32_t ch);
     void _track_window_tick();
 
@@ -104,11 +106,14 @@ private:
     void _schedule_ui_tick(std::uint64_t generation);
     void _save_config();
     void _track_window_step();
+    void _save_followed_regions();
 
     TrackerView& view_;
     config::Config& cfg_;
     TrackerDeps deps_;
     std::shared_ptr<config::LiveSettings> live_;
+    // Regions placed from the game window that are not in the file yet.
+    bool _regions_unsaved = false;
 };
 
 } // namespace tracker

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "engine_fixture.h"
 #include "log_capture.h"
 
@@ -55,14 +57,18 @@ TEST_F(AutoDetectTest, TitleComesFromTheConfiguration) {
               "Auto-detect: could not find 'Other Game' or a Magpie window. Is the game running?");
 }
 
-TEST_F(AutoDetectTest, FailedSaveEndsTheRunWithoutTrackingTheRect) {
+TEST_F(AutoDetectTest, FailedSaveStillPlacesAndRecordsTheRegions) {
     LogCapture log;
     save_fails = true;
     window = rect(0, 0, 1920, 1080);
     engine->_auto_detect_regions();
-    EXPECT_TRUE(view.lines.empty());
-    EXPECT_FALSE(engine->_tracked_rect);
+    EXPECT_EQ(engine->_tracked_rect, (tracker::ClientRect{0, 0, 1920, 1080}));
     EXPECT_EQ(cfg["capture_region"], region(946, 1037, 228, 15));
+    ASSERT_EQ(view.lines.size(), 4u);
+    EXPECT_TRUE(view.lines[0].text.starts_with("Could not save the settings ("));
+    EXPECT_TRUE(view.lines[0].highlight);
+    EXPECT_EQ(view.lines[1].text,
+              "Auto-detected regions from 'Velmorra' window (1920x1080). Check with debug images.");
     EXPECT_TRUE(log.contains("[ERROR] Could not save the configuration"));
 }
 
@@ -137,18 +143,53 @@ TEST_F(AutoDetectTest, FirstTickAppliesEvenMatchingRegionsUnlessStartupRecordedT
 
 TEST_F(AutoDetectTest, FailingTickStillSchedulesTheNext) {
     LogCapture log;
-    window = rect(0, 0, 1920, 1080);
-    save_fails = true;
+    window_lookup_fails = true;
     engine->_track_window_tick();
-    EXPECT_FALSE(engine->_tracked_rect);
     EXPECT_EQ(view.pending_timers(), 1u);
-    save_fails = false;
+    window_lookup_fails = false;
+    window = rect(0, 0, 1920, 1080);
     view.advance_ms(1000);
     EXPECT_EQ(saved.size(), 1u);
-    window_lookup_fails = true;
-    view.advance_ms(1000);
     EXPECT_EQ(view.pending_timers(), 1u);
     EXPECT_TRUE(view.lines.empty());
+}
+
+// Saves blocked while the game window moves and moves back: the regions in use follow it all the
+// way, the failure is said once, and the save goes through at the first tick after it works again.
+TEST_F(AutoDetectTest, RegionsFollowTheWindowWhileSavesFailAndTheSaveIsRetried) {
+    LogCapture log;
+    const auto home = region(946, 1037, 228, 15);
+    window = rect(0, 0, 1920, 1080);
+    engine->_track_window_tick();
+    ASSERT_EQ(cfg["capture_region"], home);
+    save_fails = true;
+    window = rect(200, 100, 1920, 1080);
+    view.advance_ms(1000);
+    EXPECT_EQ(cfg["capture_region"], region(1146, 1137, 228, 15));
+    window = rect(0, 0, 1920, 1080);
+    view.advance_ms(1000);
+    EXPECT_EQ(cfg["capture_region"], home);
+    view.advance_ms(5000);
+    EXPECT_EQ(cfg["capture_region"], home);
+    ASSERT_EQ(view.lines.size(), 1u);
+    EXPECT_TRUE(view.lines[0].highlight);
+    EXPECT_EQ(view.lines[0].text.find("Could not save the settings ("), 0u) << view.lines[0].text;
+    auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.find("[ERROR] Could not save the configuration") !=
+                                       std::string::npos;
+                            }),
+              1);
+    ASSERT_EQ(saved.size(), 1u);
+
+    save_fails = false;
+    view.advance_ms(1000);
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[1]["capture_region"], home);
+    view.advance_ms(3000);
+    EXPECT_EQ(saved.size(), 2u); // nothing left to save, nothing moved
+    EXPECT_EQ(view.lines.size(), 1u);
 }
 
 TEST_F(AutoDetectTest, WorkerSeesFollowedRegionsAtItsNextCycle) {
