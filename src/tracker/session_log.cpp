@@ -59,6 +59,19 @@ void append_bytes(const std::filesystem::path& file, const std::string& bytes) {
     }
 }
 
+// Whether `file` has bytes and its last one is not LF: a row cut off by a full disk or a crash.
+// A new row written straight after it would merge with it into one damaged line.
+bool ends_mid_line(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in || in.tellg() <= 0) {
+        return false;
+    }
+    in.seekg(-1, std::ios::end);
+    char last = '\n';
+    in.get(last);
+    return in && last != '\n';
+}
+
 } // namespace
 
 std::filesystem::path SESSIONS_CSV() {
@@ -80,7 +93,11 @@ void ensure_csv() {
 }
 
 void append_csv(const CsvRow& row) {
-    append_bytes(SESSIONS_CSV(), csv_record(row));
+    auto file = SESSIONS_CSV();
+    // The cut-off row stays as it was written (the report lists it as damaged); the new row
+    // starts on a line of its own.
+    std::string bytes = ends_mid_line(file) ? "\r\n" + csv_record(row) : csv_record(row);
+    append_bytes(file, bytes);
 }
 
 } // namespace tracker

@@ -18,8 +18,9 @@ std::filesystem::path SESSIONS_CSV();
 void ensure_csv();
 
 // Appends the row as one record (UTF-8, CR LF), creating the file without a header when it has
-// vanished. The file is opened, written, flushed and closed within the call. Throws
-// std::filesystem::filesystem_error when the file cannot be opened or written.
+// vanished. When the file's last line has no line break (a cut-off row), CR LF is written first. The file is
+// opened, written, flushed and closed within the call. Throws std::filesystem::filesystem_error when the file
+// cannot be opened or written.
 void append_csv(const CsvRow& row);
 
 // One record's bytes: the fields joined by commas, each quoted only when it holds a comma, a double

@@ -162,6 +162,15 @@ TEST_F(SessionLogTest, AppendAfterDeletionWritesTheRecordAlone) {
     EXPECT_EQ(text(), "2024-01-01,00:00:00,00:01:00,1.0,m,1,2,3\r\n");
 }
 
+TEST_F(SessionLogTest, RowAfterACutOffRowStartsOnItsOwnLine) {
+    dir.write("exp_sessions.csv", header + "2024-03-05,12:00:00,12:12:30,12.5,Forest Pa");
+    tracker::append_csv({"2024-03-05", "13:00:00", "13:03:00", "3.0", "Cave", 58, 0, 0});
+    tracker::append_csv({"2024-03-05", "14:00:00", "14:03:00", "3.0", "Cave", 58, 0, 0});
+    EXPECT_EQ(text(), header + "2024-03-05,12:00:00,12:12:30,12.5,Forest Pa\r\n"
+                               "2024-03-05,13:00:00,13:03:00,3.0,Cave,58,0,0\r\n"
+                               "2024-03-05,14:00:00,14:03:00,3.0,Cave,58,0,0\r\n");
+}
+
 TEST_F(SessionLogTest, FailuresAreReportedToTheCaller) {
     std::filesystem::create_directory(tracker::SESSIONS_CSV());
     CsvRow row{"2024-01-01", "00:00:00", "00:01:00", "1.0", "m", 1, 2, 3};
