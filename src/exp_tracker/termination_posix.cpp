@@ -51,6 +51,8 @@ void install_termination_handlers(QWidget& window) {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    // A closing terminal or the end of the user's session: without this the session would be lost.
+    ::sigaction(SIGHUP, &action, nullptr);
 }
 
 } // namespace exp_tracker
