@@ -12,6 +12,7 @@
 #include "config/exp_table.h"
 #include "config/paths.h"
 #include "exp_tracker/already_running.h"
+#include "exp_tracker/start_up_box.h"
 #include "exp_tracker/termination.h"
 #include "ui/exp_tracker.h"
 #include "winapi/process_setup.h"
@@ -69,13 +70,39 @@ int main(int& argc, char** argv) {
         logging::setup_log(_LOG_FILE());
     } catch (const std::exception& e) {
         std::cerr << "Cannot open the log file " << _LOG_FILE().string() << ": " << e.what() << std::endl;
+        // The log is the first file written beside the program; a player started from a folder
+        // they cannot write to (Program Files, a read-only share) must be told which one it is.
+        _show_start_up_box(argc, argv,
+                           {QMessageBox::Critical, "Cannot Start",
+                            "Velmorra EXP Tracker cannot write to its folder:\n" +
+                                config::writable_dir().string() +
+                                "\n\nIt keeps its settings, log and session log there, so this folder "
+                                "must be writable. Move the program to a folder you can write to, then "
+                                "start it again.\n\n(" +
+                                std::string(e.what()) + ")",
+                            "Could not show 'cannot start' dialog", 1});
         return 1;
     }
     logging::log().info("\u2500\u2500 Velmorra EXP Tracker v{} starting \u2500\u2500", VERSION);
     exp_table::EXP_TABLE(); // loaded once, so its error line follows the banner
 
     winapi::init_process();
-    if (!winapi::acquire_single_instance_lock()) {
+    bool locked = false;
+    try {
+        locked = winapi::acquire_single_instance_lock();
+    } catch (const std::exception& e) {
+        // Not "Already Running": nothing else runs, and deleting the lock would not help.
+        logging::log().error("{}", e.what());
+        _show_start_up_box(argc, argv,
+                           {QMessageBox::Critical, "Cannot Start",
+                            std::string(e.what()) + "\n\nCheck that the disk holding " +
+                                config::writable_dir().string() +
+                                " has free space and that this folder can be written to, then start "
+                                "Velmorra EXP Tracker again.",
+                            "Could not show 'cannot start' dialog", 1});
+        return 1;
+    }
+    if (!locked) {
         logging::log().warn("Another Velmorra EXP Tracker instance appears to be running.");
         _show_already_running(argc, argv);
         return 0; // the lock belongs to the running instance

@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "base/directory_guard.h"
 #include "base/logging.h"
@@ -61,10 +63,23 @@ bool acquire_single_instance_lock() {
         }
         std::filesystem::remove(file, ec); // a failure shows in the creation below
     }
+    // A stale file that could not be removed makes the creation fail: a refusal as before, since
+    // that file (or another instance's) is in the way.
+    bool in_the_way = std::filesystem::exists(file, ec);
     try {
         base::create_file_exclusively(file, std::to_string(base::current_process_id()));
-    } catch (const std::exception&) {
-        return false;
+    } catch (const std::system_error& e) {
+        if (in_the_way || e.code() == std::errc::file_exists) {
+            return false;
+        }
+        // The folder guard keeps other instances out, so a file there now is the one just created
+        // without its id: left behind, it would make every later start say "Already Running".
+        bool created = std::filesystem::exists(file, ec);
+        if (created) {
+            std::filesystem::remove(file, ec);
+        }
+        throw std::runtime_error(std::string(created ? "Cannot write " : "Cannot create ") +
+                                 std::string(config::LOCK_FILE_NAME) + ": " + e.code().message());
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "child_process.h"
+#include "small_disk.h"
 #include "temp_dir.h"
 
 namespace {
@@ -124,9 +126,12 @@ TEST_F(StartUp, RefusedStartShowsTheBoxUntilDismissed) {
 
 namespace {
 
-// SIGTERM closes the program the way the window's close button does: the position and the
-// configuration are saved, the lock is released, and the status is 0.
-TEST_F(StartUp, TerminationSignalClosesLikeTheCloseButton) {
+// SIGTERM, and SIGHUP from a closing terminal or a logout, close the program the way the window's
+// close button does: the position and the configuration are saved, the lock is released, and the
+// status is 0.
+class TerminationSignal : public StartUp, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TerminationSignal, ClosesLikeTheCloseButton) {
     if (std::getenv("DISPLAY") == nullptr) {
         GTEST_SKIP() << "needs an X display";
     }
@@ -137,13 +142,110 @@ TEST_F(StartUp, TerminationSignalClosesLikeTheCloseButton) {
                                            std::to_string(run.pid()), "--name", "^Velmorra EXP Tracker$"});
     ASSERT_EQ(find.wait(), 0) << find.stderr_text();
     EXPECT_TRUE(std::filesystem::exists(lock()));
-    ::kill(run.pid(), SIGTERM);
+    ::kill(run.pid(), GetParam());
     EXPECT_EQ(run.wait(), 0) << run.stderr_text();
     EXPECT_FALSE(std::filesystem::exists(lock()));
     auto saved = TempDir::read(dir / "exp_tracker_config.json");
     EXPECT_NE(saved.find("\"window_x\": 310,"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\"theme\": \"amber\""), std::string::npos) << saved;
     EXPECT_NE(log_messages().back().find("Termination requested; closing."), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(StartUp, TerminationSignal, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGHUP ? "SIGHUP" : "SIGTERM");
+                         });
+
+} // namespace
+
+namespace {
+
+// The program in a folder of its own on a small real file system, for full and read-only disks.
+class StartUpOnSmallDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!disk.mounted()) {
+            GTEST_SKIP() << "cannot mount a small tmpfs here";
+        }
+        std::filesystem::copy_file(EXP_TRACKER_EXE, exe());
+        std::filesystem::copy_file(EXPT_SOURCE_DATA_DIR "/exp_table.json", disk / "exp_table.json");
+    }
+
+    std::filesystem::path exe() const { return disk / "exp_tracker"; }
+
+    // Waits until the box titled `title` of the process shows, then dismisses it.
+    static void dismiss_box(pid_t pid, const std::string& title) {
+        ChildProcess find("/usr/bin/xdotool",
+                          {"search", "--sync", "--onlyvisible", "--pid", std::to_string(pid), "--name",
+                           "^" + title + "$", "windowfocus", "--sync"});
+        ASSERT_EQ(find.wait(), 0) << find.stderr_text();
+        bool gone = false;
+        for (int attempt = 0; attempt < 50 && !gone; ++attempt) {
+            ChildProcess press("/usr/bin/xdotool", {"key", "Return"});
+            press.wait();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ChildProcess still("/usr/bin/xdotool", {"search", "--onlyvisible", "--pid", std::to_string(pid),
+                                                    "--name", "^" + title + "$"});
+            gone = still.wait() != 0;
+        }
+        EXPECT_TRUE(gone);
+    }
+
+    SmallDisk disk{std::filesystem::file_size(EXP_TRACKER_EXE) + 1024 * 1024};
+};
+
+// A full disk: the lock file is created but its id cannot be written. That is no "Already Running":
+// the reason is said, no empty lock stays behind, and the status is not 0.
+TEST_F(StartUpOnSmallDisk, UnwritableLockIsACannotStartFailure) {
+    disk.fill();
+    ChildProcess run(exe().string(), {}, NO_DISPLAY);
+    EXPECT_EQ(run.wait(), 1);
+    EXPECT_NE(run.stderr_text().find("[ERROR] Cannot write exp_tracker.lock: No space left on device"),
+              std::string::npos)
+        << run.stderr_text();
+    EXPECT_EQ(run.stderr_text().find("Already"), std::string::npos) << run.stderr_text();
+    EXPECT_FALSE(std::filesystem::exists(disk / "exp_tracker.lock"));
+}
+
+// A folder that cannot be written ends the start with a box that names it (status 1), and without a
+// display with the same reason on standard error.
+TEST_F(StartUpOnSmallDisk, ReadOnlyFolderIsNamedInABox) {
+    disk.make_read_only();
+    ChildProcess quiet(exe().string(), {}, NO_DISPLAY);
+    EXPECT_EQ(quiet.wait(), 1);
+    EXPECT_NE(quiet.stderr_text().find("Cannot open the log file " + (disk / "exp_tracker.log").string()),
+              std::string::npos)
+        << quiet.stderr_text();
+    if (std::getenv("DISPLAY") == nullptr) {
+        GTEST_SKIP() << "the box needs an X display";
+    }
+    ChildProcess run(exe().string(), {});
+    dismiss_box(run.pid(), "Cannot Start");
+    EXPECT_EQ(run.wait(), 1) << run.stderr_text();
+}
+
+// A full disk at close: the settings cannot be saved. It is said on standard error (the log file is
+// on the same full disk), and the last good configuration file stays as it was.
+TEST_F(StartUpOnSmallDisk, SettingsThatCannotBeSavedAtCloseAreReportedAndTheOldFileKept) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        GTEST_SKIP() << "needs an X display";
+    }
+    const std::string good = R"({"window_x": 310, "window_y": 220})";
+    {
+        std::ofstream out(disk / "exp_tracker_config.json", std::ios::binary);
+        out << good;
+    }
+    ChildProcess run(exe().string(), {});
+    ChildProcess find("/usr/bin/xdotool", {"search", "--sync", "--onlyvisible", "--pid",
+                                           std::to_string(run.pid()), "--name", "^Velmorra EXP Tracker$"});
+    ASSERT_EQ(find.wait(), 0) << find.stderr_text();
+    disk.fill();
+    ::kill(run.pid(), SIGTERM);
+    EXPECT_EQ(run.wait(), 0) << run.stderr_text();
+    EXPECT_NE(run.stderr_text().find("[ERROR] Could not save the configuration"), std::string::npos)
+        << run.stderr_text();
+    EXPECT_EQ(TempDir::read(disk / "exp_tracker_config.json"), good);
+    EXPECT_FALSE(std::filesystem::exists(disk / "exp_tracker_config.json.tmp"));
 }
 
 } // namespace
