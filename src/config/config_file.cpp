@@ -23,15 +23,16 @@ Config read_config_file(const std::filesystem::path& file) {
     return cfg;
 }
 
-void move_aside(const std::filesystem::path& file, const std::string& error) {
+DamagedFile move_aside(const std::filesystem::path& file, const std::string& error) {
     auto backup = writable_path({CONFIG_CORRUPT_NAME});
     try {
         base::replace_file(file, backup);
     } catch (const std::exception&) {
         logging::log().error("Config file was unreadable ({}) and backup failed", error);
-        return;
+        return DamagedFile::NOT_KEPT;
     }
     logging::log().error("Config file was unreadable ({}); backed up to {}", error, CONFIG_CORRUPT_NAME);
+    return DamagedFile::KEPT;
 }
 
 } // namespace
@@ -54,25 +55,29 @@ const Config& DEFAULT_CONFIG() {
     return defaults;
 }
 
-Config load_config() {
+LoadedConfig load_config_reporting_damage() {
     auto file = writable_path({CONFIG_FILE_NAME});
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) {
-        return DEFAULT_CONFIG();
+        return {DEFAULT_CONFIG()};
     }
-    Config cfg = Config::object();
+    LoadedConfig loaded{Config::object()};
     try {
-        cfg = read_config_file(file);
+        loaded.cfg = read_config_file(file);
     } catch (const std::exception& e) {
-        move_aside(file, e.what());
-        cfg = Config::object();
+        loaded.damaged = move_aside(file, e.what());
+        loaded.cfg = Config::object();
     }
     for (const auto& [key, value] : DEFAULT_CONFIG().items()) {
-        if (!cfg.contains(key)) {
-            cfg[key] = value;
+        if (!loaded.cfg.contains(key)) {
+            loaded.cfg[key] = value;
         }
     }
-    return cfg;
+    return loaded;
+}
+
+Config load_config() {
+    return load_config_reporting_damage().cfg;
 }
 
 void save_config(const Config& cfg) {

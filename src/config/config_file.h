@@ -10,9 +10,23 @@ using Config = nlohmann::ordered_json;
 // The default keys and values, in the order a fresh file is written.
 const Config& DEFAULT_CONFIG();
 
+// What a load found besides the mapping, for the window to tell the player.
+enum class DamagedFile {
+    NONE,     // the file was read, or there was none
+    KEPT,     // unreadable: reset to defaults, the file kept as "exp_tracker_config.json.corrupt"
+    NOT_KEPT, // unreadable: reset to defaults, but it could not be moved aside
+};
+
+struct LoadedConfig {
+    Config cfg;
+    DamagedFile damaged = DamagedFile::NONE;
+};
+
 // Reads "exp_tracker_config.json" from the writable directory. A missing file gives the defaults;
 // an unreadable one is moved to "exp_tracker_config.json.corrupt" (ERROR line) and gives the defaults.
 // Missing default keys are appended in default order. Never throws for a bad file.
+LoadedConfig load_config_reporting_damage();
+// The same, for callers that only need the mapping.
 Config load_config();
 
 // Writes the whole mapping, replacing the file atomically (a failure leaves the old file whole).

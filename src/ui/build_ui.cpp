@@ -205,6 +205,16 @@ QWidget* ExpTracker::_build_history() {
 
 void ExpTracker::_write_startup_lines_and_timers() {
     _log("Ready. Set regions, enter level, then press START.");
+    // Only the log knew: the player saw their regions and settings gone without a reason.
+    if (_config_damaged == config::DamagedFile::KEPT) {
+        _log("Settings file was damaged and has been reset; the old file is kept as "
+             "exp_tracker_config.json.corrupt",
+             true);
+    } else if (_config_damaged == config::DamagedFile::NOT_KEPT) {
+        _log("Settings file was damaged and has been reset; the old file could not be kept aside and "
+             "is replaced at the next save",
+             true);
+    }
     _log_region_status();
     if (_first_run) {
         _log("Tip: more themes are available under \u2699 > Theme.");

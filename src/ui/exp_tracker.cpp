@@ -51,7 +51,9 @@ ExpTracker::ExpTracker(tracker::TrackerDeps deps) : _alive(std::make_shared<ui::
     // Whether this is a first start is decided before the load, which never creates the file.
     std::error_code ec;
     _first_run = !std::filesystem::exists(config::writable_path({config::CONFIG_FILE_NAME}), ec);
-    cfg = config::load_config();
+    auto loaded = config::load_config_reporting_damage();
+    cfg = std::move(loaded.cfg);
+    _config_damaged = loaded.damaged;
     // Widgets take their colours when they are made, so the theme comes before any of them.
     ui::_apply_theme(ui::config_text(cfg, "theme", "dark"));
 

@@ -78,6 +78,8 @@ public:
 
     // --- State (public so tests can look at what a person sees) ---
     bool _first_run = false;
+    // An unreadable settings file was reset at this start; the history panel says so.
+    config::DamagedFile _config_damaged = config::DamagedFile::NONE;
     config::Config cfg;
     bool _tesseract_ok = false;
     bool _templates_missing = false;

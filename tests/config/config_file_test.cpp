@@ -45,7 +45,8 @@ TEST_F(ConfigFile, MissingFileGivesDefaultsAndWritesNothing) {
 
 TEST_F(ConfigFile, MissingDefaultKeysAreAppendedInDefaultOrder) {
     dir.write("exp_tracker_config.json", R"({"theme": "dark"})");
-    config::Config cfg = config::load_config();
+    auto [cfg, damaged] = config::load_config_reporting_damage();
+    EXPECT_EQ(damaged, config::DamagedFile::NONE);
     std::vector<std::string> keys;
     for (const auto& [key, value] : cfg.items()) {
         keys.push_back(key);
@@ -134,8 +135,9 @@ TEST_F(ConfigFile, UnreadableFileIsMovedAsideAndDefaultsAreUsed) {
         SCOPED_TRACE(name);
         dir.write("exp_tracker_config.json", content);
         LogCapture log;
-        config::Config cfg = config::load_config();
+        auto [cfg, damaged] = config::load_config_reporting_damage();
         EXPECT_EQ(cfg, config::DEFAULT_CONFIG());
+        EXPECT_EQ(damaged, config::DamagedFile::KEPT);
         EXPECT_FALSE(std::filesystem::exists(file()));
         EXPECT_EQ(TempDir::read(backup()), content);
         auto messages = log.messages();
@@ -149,7 +151,9 @@ TEST_F(ConfigFile, FailedBackupIsLoggedAndTheFileStays) {
     dir.write("exp_tracker_config.json", "{");
     dir.write("exp_tracker_config.json.corrupt/keep", "x"); // a folder cannot be replaced by a file
     LogCapture log;
-    EXPECT_EQ(config::load_config(), config::DEFAULT_CONFIG());
+    auto loaded = config::load_config_reporting_damage();
+    EXPECT_EQ(loaded.cfg, config::DEFAULT_CONFIG());
+    EXPECT_EQ(loaded.damaged, config::DamagedFile::NOT_KEPT);
     EXPECT_EQ(TempDir::read(file()), "{");
     auto messages = log.messages();
     ASSERT_EQ(messages.size(), 1u);

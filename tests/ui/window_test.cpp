@@ -119,6 +119,23 @@ private slots:
         QVERIFY(std::filesystem::exists(dir->path() / "icon.ico"));
     }
 
+    // A damaged settings file is reset at start-up; the history panel says so once, highlighted.
+    void damaged_configuration_is_said_at_start_up() {
+        write_config("{\"theme\": \"dark\", \"capture_region\": {\"left\": 1");
+        auto window = start();
+        const QStringList lines = messages(*window);
+        const QString said("Settings file was damaged and has been reset; the old file is kept as "
+                           "exp_tracker_config.json.corrupt");
+        QCOMPARE(lines.count(said), 1);
+        QVERIFY(window->log->is_highlighted(lines.indexOf(said)));
+        QVERIFY(std::filesystem::exists(dir->path() / "exp_tracker_config.json.corrupt"));
+
+        // The next start reads the defaults saved at close and says nothing more.
+        window->close();
+        window.reset();
+        QVERIFY(!messages(*start()).contains(said));
+    }
+
     void stored_regions_position_and_theme() {
         write_config(R"({"theme": "dark", "window_x": -200, "window_y": 50, "character_level": 57,
             "poll_interval_sec": 2.5,
