@@ -11,6 +11,7 @@
 #include "base/logging.h"
 #include "config/exp_table.h"
 #include "config/paths.h"
+#include "config/tesseract_lookup.h"
 #include "exp_tracker/already_running.h"
 #include "exp_tracker/start_up_box.h"
 #include "exp_tracker/termination.h"
@@ -75,7 +76,7 @@ int main(int& argc, char** argv) {
         _show_start_up_box(argc, argv,
                            {QMessageBox::Critical, "Cannot Start",
                             "Velmorra EXP Tracker cannot write to its folder:\n" +
-                                config::writable_dir().string() +
+                                config::path_to_utf8(config::writable_dir()) +
                                 "\n\nIt keeps its settings, log and session log there, so this folder "
                                 "must be writable. Move the program to a folder you can write to, then "
                                 "start it again.\n\n(" +
@@ -96,7 +97,7 @@ int main(int& argc, char** argv) {
         _show_start_up_box(argc, argv,
                            {QMessageBox::Critical, "Cannot Start",
                             std::string(e.what()) + "\n\nCheck that the disk holding " +
-                                config::writable_dir().string() +
+                                config::path_to_utf8(config::writable_dir()) +
                                 " has free space and that this folder can be written to, then start "
                                 "Velmorra EXP Tracker again.",
                             "Could not show 'cannot start' dialog", 1});
