@@ -30,15 +30,20 @@ std::vector<int> dark_counts(const GrayImage& img) {
 // Appends the pieces of columns [begin, end) after recursive splitting at the thinnest column.
 void split_span(const std::vector<int>& counts, int begin, int end, int height, std::vector<Span>& out) {
     const int w = end - begin;
-    if (4 * w <= 3 * height) {
+    // One column cannot be cut, however low the segment.
+    if (4 * w <= 3 * height || w < 2) {
         out.push_back({begin, end});
         return;
     }
+    // Below 5 columns the margin is 0; cutting at column 0 would give an empty piece and the
+    // same segment again, so both pieces keep at least one column.
     const int margin = w / 5;
+    const int first = std::max(1, margin);
+    const int last = std::min(w - 1, w - margin - 1);
     int best = -1;
     long best_sum = 0;
     int best_n = 1;
-    for (int x = margin; x <= w - margin - 1; ++x) {
+    for (int x = first; x <= last; ++x) {
         const int lo = std::max(0, x - SMOOTH_RADIUS);
         const int hi = std::min(w - 1, x + SMOOTH_RADIUS);
         long sum = 0;

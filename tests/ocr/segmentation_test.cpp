@@ -123,3 +123,23 @@ TEST(Segmentation, HeightIsNormalisedWithTheQuotientFirst) {
     EXPECT_EQ(normalized.width, 499);
     EXPECT_EQ(normalized.height, 100);
 }
+
+TEST(Segmentation, SplittingEndsForLowSegments) {
+    // Below 5 columns the search margin is 0; the splitting must still end, with pieces that
+    // cover the segment exactly, each narrow enough or a single column.
+    struct Case {
+        int width;
+        int height;
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 1}, Case{3, 1}, Case{4, 2}, Case{5, 1}, Case{6, 3}, Case{9, 5},
+                         Case{10, 5}, Case{40, 1}, Case{77, 4}}) {
+        const GrayImage seg(c.width, c.height, 0);
+        int covered = 0;
+        for (const GrayImage& piece : ocr::_split_wide_segment(seg)) {
+            EXPECT_EQ(piece.height, c.height);
+            EXPECT_TRUE(piece.width == 1 || 4 * piece.width <= 3 * c.height) << piece.width;
+            covered += piece.width;
+        }
+        EXPECT_EQ(covered, c.width) << c.width << " x " << c.height;
+    }
+}
