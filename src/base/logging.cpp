@@ -1,6 +1,7 @@
 #include "base/logging.h"
 
 #include <mutex>
+#include <system_error>
 #include <typeinfo>
 
 #include <spdlog/pattern_formatter.h>
@@ -65,9 +66,23 @@ std::shared_ptr<spdlog::logger>& logger_slot() {
     return logger;
 }
 
+// Only at start, so the file stays open for the life of the process. A move that fails (on
+// Windows while another instance holds the file) leaves the file to be appended to.
+void rotate_if_large(const std::filesystem::path& file) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec || size < LOG_ROTATE_BYTES) {
+        return;
+    }
+    std::filesystem::path older = file;
+    older += ".1";
+    std::filesystem::rename(file, older, ec);
+}
+
 } // namespace
 
 void setup_log(const std::filesystem::path& file) {
+    rotate_if_large(file);
     auto file_sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.string(), false);
     auto err_sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
     auto l = std::make_shared<spdlog::logger>(LOGGER_NAME, spdlog::sinks_init_list{file_sink, err_sink});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -15,8 +16,13 @@ namespace logging {
 
 inline constexpr const char* LOGGER_NAME = "exp_tracker";
 
+// Beyond this size the log is moved aside at the next start, to `file` + ".1" (replacing the one
+// before), so it never grows without bound and the lines before this start can still be read.
+inline constexpr std::uintmax_t LOG_ROTATE_BYTES = std::uintmax_t{5} << 20;
+
 // Opens `file` for appending (shared with other instances) and sends every line there and to
-// standard error. Throws spdlog::spdlog_ex when the file cannot be opened.
+// standard error; moves a file of LOG_ROTATE_BYTES or more aside first. Throws spdlog::spdlog_ex
+// when the file cannot be opened.
 void setup_log(const std::filesystem::path& file);
 
 // The process logger. Before setup_log it writes to standard error only.

@@ -44,6 +44,29 @@ TEST(Logging, FileIsAppendedAcrossSetups) {
     EXPECT_NE(text.find("[INFO] second\n"), std::string::npos);
 }
 
+TEST(Logging, LargeFileIsMovedAsideAtStartKeepingOneOlderFile) {
+    TempDir dir;
+    const auto file = dir / "exp_tracker.log";
+    const auto older = dir / "exp_tracker.log.1";
+    dir.write("exp_tracker.log.1", "oldest\n");
+    dir.write("exp_tracker.log", "earlier\n");
+    // Just below the size: appended to.
+    std::filesystem::resize_file(file, logging::LOG_ROTATE_BYTES - 1);
+    logging::setup_log(file);
+    logging::log().info("below");
+    EXPECT_GT(std::filesystem::file_size(file), logging::LOG_ROTATE_BYTES);
+    EXPECT_EQ(TempDir::read(older), "oldest\n");
+    // Past it: the next start moves it aside, replacing the older file, and begins a new one.
+    logging::setup_log(file);
+    logging::log().info("after");
+    EXPECT_EQ(TempDir::read(older).rfind("earlier\n", 0), 0u);
+    EXPECT_NE(TempDir::read(older).find("[INFO] below\n"), std::string::npos);
+    const std::string text = TempDir::read(file);
+    EXPECT_EQ(text.find("earlier"), std::string::npos);
+    EXPECT_NE(text.find("[INFO] after\n"), std::string::npos);
+    EXPECT_LT(text.size(), 200u);
+}
+
 TEST(Logging, UnopenableFileThrows) {
     TempDir dir;
     // A file where the folder should be: the log cannot be opened (tests run as root, so
