@@ -1,8 +1,6 @@
 #include "exp_tracker/production_deps.h"
 
 #include <chrono>
-#include <cmath>
-#include <thread>
 
 #include "config/exp_table.h"
 #include "ocr/map_name_reader.h"
@@ -17,12 +15,7 @@ tracker::TrackerDeps production_deps() {
         using namespace std::chrono;
         return duration<double>(system_clock::now().time_since_epoch()).count();
     };
-    deps.sleep = [](double seconds) {
-        if (std::isfinite(seconds) && seconds > 0) {
-            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        }
-    };
-    deps.spawn = tracker::spawn_detached;
+    // sleep and spawn stay empty: the engine's own threads, joined when it is destroyed.
     deps.ocr_exp = [](const config::Region& region, std::optional<std::int64_t> prev) {
         return ocr::ocr_exp(region, prev);
     };

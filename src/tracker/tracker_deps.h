@@ -17,9 +17,11 @@ namespace tracker {
 struct TrackerDeps {
     // Seconds since the epoch. Called on the UI thread and on worker threads.
     std::function<double()> now;
-    // Blocks the calling worker for the given number of seconds.
+    // Blocks the calling worker for the given number of seconds. Left empty, the engine's own
+    // pause is used, which the engine's end cuts short.
     std::function<void(double)> sleep;
-    // Runs `body` on a new thread that nobody waits for.
+    // Runs `body` on a new thread. Left empty, the engine runs its own threads and joins them when
+    // it is destroyed.
     std::function<void(std::function<void()> body)> spawn;
 
     // (EXP or nothing, raw text) of the EXP region, judged against the previous EXP.
@@ -40,8 +42,5 @@ struct TrackerDeps {
     // EXP needed to advance from a level.
     std::function<long long(int level)> exp_for_level;
 };
-
-// Default `spawn`: a detached std::thread.
-void spawn_detached(std::function<void()> body);
 
 } // namespace tracker

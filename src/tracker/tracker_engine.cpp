@@ -1,14 +1,8 @@
 #include "tracker/tracker_engine.h"
 
-#include <thread>
-
 #include "base/logging.h"
 
 namespace tracker {
-
-void spawn_detached(std::function<void()> body) {
-    std::thread(std::move(body)).detach();
-}
 
 void WorkerLink::post(std::function<void(TrackerEngine&)> call) {
     std::lock_guard lock(gate);
@@ -38,17 +32,24 @@ bool WorkerLink::alive() const {
 TrackerEngine::TrackerEngine(TrackerView& view, config::Config& cfg, TrackerDeps deps)
     : link_(std::make_shared<WorkerLink>()), running(link_->running),
       _last_committed_exp(link_->last_committed_exp), view_(view), cfg_(cfg), deps_(std::move(deps)),
-      live_(std::make_shared<config::LiveSettings>()) {
+      live_(std::make_shared<config::LiveSettings>()), threads_(std::make_unique<WorkerThreads>()) {
     link_->engine = this;
     link_->view = &view;
+    // The workers hold copies of the deps; a raw pointer, since they never outlive threads_.
+    WorkerThreads* threads = threads_.get();
     if (!deps_.spawn) {
-        deps_.spawn = spawn_detached;
+        deps_.spawn = [threads](std::function<void()> body) { threads->spawn(std::move(body)); };
+    }
+    if (!deps_.sleep) {
+        deps_.sleep = [threads](double seconds) { threads->sleep(seconds); };
     }
     live_->update(cfg_);
 }
 
 TrackerEngine::~TrackerEngine() {
+    // First no worker may reach the engine or the view, then none may still be reading.
     link_->close();
+    threads_->stop();
 }
 
 void TrackerEngine::config_changed() {

@@ -14,6 +14,7 @@
 #include "tracker/tracker_deps.h"
 #include "tracker/tracker_view.h"
 #include "tracker/worker_link.h"
+#include "tracker/worker_threads.h"
 
 namespace tracker {
 
@@ -37,6 +38,8 @@ public:
 
     // `cfg` is the window's configuration mapping; it must outlive the engine.
     TrackerEngine(TrackerView& view, config::Config& cfg, TrackerDeps deps);
+    // Cuts the workers' pauses short and waits for a read in progress, so that no worker runs on
+    // once the engine is gone; nothing they read after the close reaches the engine or the view.
     ~TrackerEngine();
     TrackerEngine(const TrackerEngine&) = delete;
     TrackerEngine& operator=(const TrackerEngine&) = delete;
@@ -114,6 +117,7 @@ private:
     std::shared_ptr<config::LiveSettings> live_;
     // Regions placed from the game window that are not in the file yet.
     bool _regions_unsaved = false;
+    std::unique_ptr<WorkerThreads> threads_;
 };
 
 } // namespace tracker

@@ -1,3 +1,5 @@
+#include <future>
+
 #include "engine_fixture.h"
 #include "log_capture.h"
 
@@ -252,6 +254,38 @@ TEST_F(ControlsTest, NothingPostedOrScheduledRunsAfterClose) {
     EXPECT_EQ(view.lines.size(), lines_before);
     sleeper.release_all();
     finish_workers();
+    EXPECT_EQ(view.posted_count(), 0u);
+}
+
+TEST_F(ControlsTest, DestroyingTheEngineWaitsForTheReadInProgressAndCutsThePauseShort) {
+    // The engine's own threads and pause, as in the program: a worker must be gone with the
+    // engine, since what it reads with (read caches, the debug image writer) ends with the process.
+    engine.reset();
+    std::promise<void> let_read_end;
+    std::shared_future<void> read_may_end = let_read_end.get_future().share();
+    std::atomic<bool> reading{false};
+    auto held_by_workers = std::make_shared<int>(0);
+    tracker::TrackerDeps d = deps();
+    d.spawn = nullptr;
+    d.sleep = nullptr;
+    d.ocr_exp = [held_by_workers, read_may_end, &reading](const config::Region&,
+                                                          std::optional<std::int64_t>) {
+        reading = true;
+        read_may_end.wait();
+        return ExpAnswer{1'000, "1000"};
+    };
+    engine = std::make_unique<tracker::TrackerEngine>(view, cfg, std::move(d));
+    d = {};
+    view.interval = "3600";
+    set_exp_region();
+    engine->_start();
+    wait_for([&] { return reading.load(); });
+    engine->_on_close(0, 0);
+    std::thread closer([this] { engine.reset(); });
+    let_read_end.set_value();
+    closer.join();
+    // The worker ended within its hour-long pause, and what it read after the close was dropped.
+    EXPECT_EQ(held_by_workers.use_count(), 1);
     EXPECT_EQ(view.posted_count(), 0u);
 }
 
