@@ -13,6 +13,7 @@
 #include "config/paths.h"
 #include "config/tesseract_lookup.h"
 #include "exp_tracker/already_running.h"
+#include "exp_tracker/qt_messages.h"
 #include "exp_tracker/start_up_box.h"
 #include "exp_tracker/termination.h"
 #include "ui/exp_tracker.h"
@@ -26,12 +27,15 @@ constexpr const char* VERSION = EXPT_VERSION;
 
 QtMessageHandler previous_handler = nullptr;
 
-// Qt ends the process on a fatal message (for example when no display can be opened); the lock
-// must not outlive it.
-void release_lock_on_fatal(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtFatalMsg) {
-        winapi::release_single_instance_lock();
+// Qt's non-fatal messages go to the log (which also writes standard error). Qt ends the process on
+// a fatal message (for example when no display can be opened): Qt reports it, and the lock must not
+// outlive it.
+void handle_qt_message(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        log_qt_message(type, message);
+        return;
     }
+    winapi::release_single_instance_lock();
     previous_handler(type, context, message);
 }
 
@@ -43,7 +47,7 @@ int report_failure(const std::string& description) {
 
 // The window and its event loop, with the lock held; the lock is released on every way out.
 int run_window(int& argc, char** argv) {
-    previous_handler = qInstallMessageHandler(release_lock_on_fatal);
+    previous_handler = qInstallMessageHandler(handle_qt_message);
     try {
         QApplication app(argc, argv);
         ExpTracker tracker(production_deps());
