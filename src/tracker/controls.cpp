@@ -24,9 +24,8 @@ void TrackerEngine::_start() {
         cfg_["poll_interval_sec"] = std::max(1.0, *interval);
         live_->update(cfg_);
     } else {
-        auto it = cfg_.find("poll_interval_sec");
-        std::string held = it == cfg_.end() ? "1" : interval_text(*it);
-        view_._log("Invalid poll interval '" + text + "' \u2014 keeping " + held + "s.");
+        view_._log("Invalid poll interval '" + text + "' \u2014 keeping " + configured_interval_text(cfg_) +
+                   "s.");
     }
 
     running = true;

@@ -166,6 +166,15 @@ std::string shortest_float_text(double number) {
 
 } // namespace
 
+std::string configured_interval_text(const nlohmann::ordered_json& cfg) {
+    auto it = cfg.find("poll_interval_sec");
+    if (it == cfg.end() || !it->is_number()) {
+        return "1";
+    }
+    const double value = it->get<double>();
+    return std::isfinite(value) && value > 0 ? interval_text(*it) : "1";
+}
+
 std::string interval_text(const nlohmann::ordered_json& value) {
     if (value.is_number_float()) {
         double number = value.get<double>();

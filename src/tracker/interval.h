@@ -18,4 +18,9 @@ std::optional<double> parse_interval(std::string_view text);
 // poll-interval field.
 std::string interval_text(const nlohmann::ordered_json& value);
 
+// The interval the poll worker uses, in that form, from the configuration mapping `cfg`. A stored
+// value that is no usable interval (not a number, not finite, zero or less) is shown as the default
+// "1", which is what the worker then uses, never as "nan" or "\"fast\"".
+std::string configured_interval_text(const nlohmann::ordered_json& cfg);
+
 } // namespace tracker

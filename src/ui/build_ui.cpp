@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "tracker/config_values.h"
 #include "ui/app_icon.h"
 #include "ui/config_values.h"
 #include "ui/exp_tracker.h"
@@ -138,8 +139,8 @@ QWidget* ExpTracker::_build_level_row() {
     QWidget* row = make_row(this, line, 10, 2, 10, 2);
     line->addWidget(ui::_label(row, "Level:", ui::FONT_MONO(), ui::MUTED, ui::DARK_BG));
     line->addSpacing(4);
-    lbl_level = ui::_label(row, QString::fromStdString(ui::config_number_text(cfg, "character_level")),
-                           ui::FONT_MONO(), ui::LVL_FG, ui::DARK_BG);
+    lbl_level = ui::_label(row, QString::number(tracker::character_level(cfg)), ui::FONT_MONO(), ui::LVL_FG,
+                           ui::DARK_BG);
     lbl_level->setFixedWidth(char_width(ui::FONT_MONO()) * 4);
     lbl_level->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     line->addWidget(lbl_level);

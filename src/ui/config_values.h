@@ -14,10 +14,8 @@ std::string config_text(const config::Config& cfg, const char* key, const std::s
 int config_int(const config::Config& cfg, const char* key, int fallback);
 std::optional<config::Region> config_region(const config::Config& cfg, const char* key);
 
-// A number as a decimal text ("12"), or the value's JSON text when it is not an integer.
-std::string config_number_text(const config::Config& cfg, const char* key);
-
-// The poll interval as the entry first shows it: 1 for an integer, 2.5 or 1.0 for a real number.
+// The poll interval as the entry first shows it: 1 for an integer, 2.5 or 1.0 for a real number,
+// and the default 1 for a stored value that the poll worker would not use.
 std::string interval_text(const config::Config& cfg);
 
 } // namespace ui

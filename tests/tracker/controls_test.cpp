@@ -1,3 +1,4 @@
+#include <cmath>
 #include <future>
 
 #include "engine_fixture.h"
@@ -82,6 +83,21 @@ TEST_F(ControlsTest, InvalidIntervalKeepsTheConfiguredValueInItsForm) {
                             "Tracking stopped.", "Tracking started.", "Tracking stopped.",
                             "Invalid poll interval 'inf' \u2014 keeping 2.0s.", "Tracking started."));
     EXPECT_EQ(cfg["poll_interval_sec"], 2.0);
+}
+
+TEST_F(ControlsTest, InvalidIntervalNamesTheDefaultForAStoredValueThatIsNoInterval) {
+    // The worker polls every second for these; the line must not say "nans" or "\"fast\"s".
+    set_exp_region();
+    view.interval = "abc";
+    for (const config::Config& stored : {config::Config(std::nan("")), config::Config("fast"),
+                                         config::Config(0), config::Config(-2.5), config::Config(nullptr)}) {
+        cfg["poll_interval_sec"] = stored;
+        engine->config_changed();
+        engine->_start();
+        engine->_stop();
+        EXPECT_EQ(view.texts()[view.texts().size() - 3], "Invalid poll interval 'abc' \u2014 keeping 1s.")
+            << stored.dump();
+    }
 }
 
 TEST_F(ControlsTest, StartOpensSessionWhenMapAndExpAreKnown) {
