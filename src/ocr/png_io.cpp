@@ -21,6 +21,11 @@ namespace {
 // Guards against a small file that claims an enormous image.
 constexpr std::uint32_t MAX_SIDE = 1u << 15;
 constexpr std::size_t MAX_DECODED_BYTES = std::size_t{256} << 20;
+// Guards against a small chunk that inflates hugely (a text or colour profile chunk, which the
+// decoder expands whole although nothing here uses it). The limits are far above any real file's
+// metadata; the image data itself is bounded by the two limits above instead.
+constexpr std::size_t MAX_CHUNK_BYTES = std::size_t{16} << 20;
+constexpr std::size_t MAX_CHUNK_CACHE_BYTES = std::size_t{16} << 20;
 
 struct CtxFree {
     void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
@@ -56,6 +61,9 @@ RgbImage decode_rgb(const std::vector<std::uint8_t>& bytes, const std::filesyste
                                   ")");
     };
     int err = spng_set_image_limits(ctx.get(), MAX_SIDE, MAX_SIDE);
+    if (err == 0) {
+        err = spng_set_chunk_limits(ctx.get(), MAX_CHUNK_BYTES, MAX_CHUNK_CACHE_BYTES);
+    }
     if (err == 0) {
         err = spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size());
     }

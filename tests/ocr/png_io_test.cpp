@@ -2,6 +2,7 @@
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <string_view>
 
 #include <gtest/gtest.h>
 #include <spng.h>
@@ -35,6 +36,57 @@ void write_raw_png(const std::filesystem::path& path, int w, int h, std::uint8_t
         .write(static_cast<const char*>(buf), static_cast<std::streamsize>(len));
     std::free(buf);
     spng_ctx_free(ctx);
+}
+
+std::uint32_t crc32(std::string_view bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+void put_u32(std::string& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out += static_cast<char>((v >> shift) & 0xFF);
+    }
+}
+
+std::uint32_t get_u32(const std::string& in, std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        v = (v << 8) | static_cast<unsigned char>(in[at + i]);
+    }
+    return v;
+}
+
+std::string as_text(const std::vector<std::uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A zlib stream that inflates to about `megabytes` MB of zeros: the image data of a black image,
+// which the run encoder packs into some 11 KB per MB.
+std::string zeros_stream(int megabytes) {
+    std::vector<std::uint8_t> png;
+    ocr::encode_png_gray_runs(GrayImage(1023, 1024 * megabytes, 0), png);
+    const std::string bytes = as_text(png);
+    const std::size_t idat = bytes.find("IDAT");
+    return bytes.substr(idat + 4, get_u32(bytes, idat - 4));
+}
+
+// A small valid PNG with one more chunk of `type` right after its header.
+std::string png_with_chunk(std::string_view type, const std::string& data) {
+    const std::string plain = as_text(ocr::encode_png_gray(GrayImage(60, 100, 128), 6));
+    std::string chunk;
+    put_u32(chunk, static_cast<std::uint32_t>(data.size()));
+    const std::string body = std::string(type) + data;
+    chunk += body;
+    put_u32(chunk, crc32(body));
+    const std::size_t after_header = 8 + 25;
+    return plain.substr(0, after_header) + chunk + plain.substr(after_header);
 }
 
 } // namespace
@@ -167,5 +219,40 @@ TEST(PngIo, RunEncoderRoundTrip) {
         const std::uint32_t stored = (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
                                      (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
         EXPECT_EQ(stored, (s2 << 16) | s1) << size[0] << " x " << size[1];
+    }
+}
+
+TEST(PngIo, RefusesChunksThatInflateHugely) {
+    // A text or colour profile chunk of a few hundred KB can inflate to hundreds of MB; the file
+    // is refused instead of costing that memory and time at each load. Modest metadata still reads.
+    TempDir dir;
+    const std::string small = zeros_stream(1);
+    const std::string bomb = zeros_stream(24);
+    const std::string text = std::string("Comment") + '\0' + '\0';
+    const std::string profile = std::string("icc") + '\0' + '\0';
+    struct Case {
+        std::string name;
+        std::string bytes;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"text.png", png_with_chunk("zTXt", text + small), false},
+        {"text_bomb.png", png_with_chunk("zTXt", text + bomb), true},
+        {"itext_bomb.png",
+         png_with_chunk("iTXt", std::string("Comment") + '\0' + '\1' + '\0' + '\0' + '\0' + bomb), true},
+        {"profile_bomb.png", png_with_chunk("iCCP", profile + bomb), true},
+    };
+    for (const Case& c : cases) {
+        dir.write(c.name, c.bytes);
+        if (c.refused) {
+            try {
+                ocr::read_png_gray(dir / c.name);
+                ADD_FAILURE() << c.name << " was read";
+            } catch (const std::runtime_error& e) {
+                EXPECT_NE(std::string(e.what()).find(c.name), std::string::npos) << e.what();
+            }
+        } else {
+            EXPECT_EQ(ocr::read_png_gray(dir / c.name).pixels, GrayImage(60, 100, 128).pixels) << c.name;
+        }
     }
 }
