@@ -23,7 +23,7 @@ void switch_off(const PollWorkerContext& c, const std::string& why) {
     if (c.link->auto_map_missing.exchange(true)) {
         return;
     }
-    logging::log().warning("Automatic map reading switched off: {}", why);
+    logging::log().warn("Automatic map reading switched off: {}", why);
     post_if_current(c, [](TrackerEngine& engine) {
         engine.view()._log("Tesseract not found \u2014 map changes are not read automatically.");
     });
@@ -49,7 +49,7 @@ void watch_map_region(const PollWorkerContext& c, AutoMapState& s) {
             s.capture_failing = true;
             std::string line = "Map region cannot be captured (" + what_of(std::current_exception()) +
                                ") \u2014 map changes are not read automatically.";
-            logging::log().warning("{}", line);
+            logging::log().warn("{}", line);
             post_if_current(c, [line](TrackerEngine& engine) { engine.view()._log(line); });
         }
         return;
@@ -67,7 +67,7 @@ void watch_map_region(const PollWorkerContext& c, AutoMapState& s) {
         return;
     } catch (...) {
         s.watch.read_failed();
-        logging::log().warning("Automatic map read failed: {}", what_of(std::current_exception()));
+        logging::log().warn("Automatic map read failed: {}", what_of(std::current_exception()));
         return;
     }
     double now = c.deps.now();

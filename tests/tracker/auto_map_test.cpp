@@ -188,15 +188,17 @@ TEST_F(AutoMapTest, SoakHourWithTenChangesReadsOnlyOnChanges) {
     const std::vector<std::string> maps{"Forest Path",   "Cave",     "Lake Shore", "Ashen Quarry II",
                                         "Old Mill",      "Dune Sea", "Frost Peak", "Harbor",
                                         "Sunken Temple", "Ridge"};
+    // The map before the hour, read once tracking starts.
     start(maps.back());
-    int polls = 1;
+    cycles(29);
+    int polls = 30;
     for (std::size_t i = 0; i < maps.size(); ++i) {
         show_map("");
         int loading = 1 + static_cast<int>(i % 4);
         cycles(loading);
         show_map(maps[i]);
-        cycles(360 - loading);
-        polls += 360;
+        cycles(330 - loading);
+        polls += 330;
         ASSERT_EQ(engine->current_map, maps[i]);
     }
     std::cout << "[ soak     ] " << polls << " polls, " << maps.size() << " map changes, " << auto_reads
