@@ -27,7 +27,10 @@ void LiveSettings::update(const Config& cfg) {
     if (auto it = cfg.find("game_window_title"); it != cfg.end() && it->is_string()) {
         title = it->get<std::string>();
     }
+    auto flag = cfg.find("auto_map");
+    bool auto_map = !(flag != cfg.end() && flag->is_boolean() && !flag->get<bool>());
     std::lock_guard lock(mutex_);
+    auto_map_ = auto_map;
     capture_region_ = capture;
     level_region_ = level;
     map_region_ = map;
@@ -58,6 +61,11 @@ double LiveSettings::poll_interval_sec() const {
 std::string LiveSettings::game_window_title() const {
     std::lock_guard lock(mutex_);
     return game_window_title_;
+}
+
+bool LiveSettings::auto_map() const {
+    std::lock_guard lock(mutex_);
+    return auto_map_;
 }
 
 } // namespace config

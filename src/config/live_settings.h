@@ -21,6 +21,8 @@ public:
     std::optional<Region> map_region() const;
     double poll_interval_sec() const;
     std::string game_window_title() const;
+    // `auto_map`: only the value false turns the watching of the map region off.
+    bool auto_map() const;
 
 private:
     mutable std::mutex mutex_;
@@ -29,6 +31,7 @@ private:
     std::optional<Region> map_region_;
     double poll_interval_sec_ = 1.0;
     std::string game_window_title_ = "Velmorra";
+    bool auto_map_ = true;
 };
 
 } // namespace config

@@ -3,8 +3,10 @@
 #include <chrono>
 
 #include "config/exp_table.h"
+#include "ocr/capture.h"
 #include "ocr/map_name_reader.h"
 #include "ocr/readers.h"
+#include "ocr/tesseract_runner.h"
 #include "winapi/game_window.h"
 
 namespace exp_tracker {
@@ -21,6 +23,14 @@ tracker::TrackerDeps production_deps() {
     };
     deps.ocr_level = [](const config::Region& region) { return ocr::ocr_level(region); };
     deps.ocr_map = [](const config::Region& region) { return ocr::ocr_map(region); };
+    deps.capture_map = [](const config::Region& region) { return ocr::capture_region(region); };
+    deps.read_map_capture = [](const ocr::RgbImage& capture) {
+        try {
+            return ocr::read_map_capture(capture, ocr::map_names());
+        } catch (const ocr::TesseractMissing& e) {
+            throw tracker::MapReaderMissing(e.what());
+        }
+    };
     deps.is_game_foreground = winapi::is_game_foreground;
     deps.is_game_or_magpie_visible = winapi::is_game_or_magpie_visible;
     deps.find_game_window_rect = winapi::find_game_window_rect;

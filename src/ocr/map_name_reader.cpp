@@ -36,7 +36,7 @@ std::filesystem::path executable_for_read() {
     if (std::optional<std::filesystem::path> found = config::find_on_search_path("tesseract")) {
         return *found;
     }
-    throw TesseractError("tesseract is not installed or it's not in your PATH");
+    throw TesseractMissing("tesseract is not installed or it's not in your PATH");
 }
 
 } // namespace

@@ -88,7 +88,7 @@ std::string recognise_png_file(const std::filesystem::path& executable, const st
     try {
         output = run_process(executable, args);
     } catch (const ProcessStartError& e) {
-        throw TesseractError(e.what());
+        throw TesseractMissing(e.what());
     }
     if (output.exit_code != 0) {
         std::string message = one_line(output.err);

@@ -88,4 +88,13 @@ void TrackerEngine::_handle_map_change(const std::string& new_map, double now) {
     }
 }
 
+void TrackerEngine::_handle_auto_map_read(const std::string& new_map, double now) {
+    // A read that ends after STOP must not open a session while idle.
+    if (!running || new_map == current_map) {
+        return;
+    }
+    last_map_raw = new_map;
+    _handle_map_change(new_map, now);
+}
+
 } // namespace tracker

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "base/logging.h"
+#include "tracker/auto_map.h"
 #include "tracker/tracker_engine.h"
 
 namespace tracker {
@@ -28,24 +29,6 @@ void log_current_failure(const char* message) {
     }
 }
 
-bool is_current(const PollWorkerContext& c) {
-    return c.link->generation == c.generation;
-}
-
-// Hands a call to the UI thread unless a newer START or the close retired this worker; the call
-// itself checks the generation again when it runs.
-void post_if_current(const PollWorkerContext& c, std::function<void(TrackerEngine&)> call) {
-    if (!is_current(c)) {
-        return;
-    }
-    c.link->post(
-        [link = c.link.get(), generation = c.generation, call = std::move(call)](TrackerEngine& engine) {
-            if (link->generation == generation) {
-                call(engine);
-            }
-        });
-}
-
 void sleep_interval(const PollWorkerContext& c) {
     try {
         c.deps.sleep(c.settings->poll_interval_sec());
@@ -60,7 +43,8 @@ struct PauseNotices {
 };
 
 // One cycle: the foreground gate, then either a pause notice or the reads and their result.
-void poll_once(const PollWorkerContext& c, const std::string& title, PauseNotices& pause) {
+void poll_once(const PollWorkerContext& c, const std::string& title, PauseNotices& pause,
+               AutoMapState& auto_map) {
     bool foreground = true;
     try {
         foreground = c.deps.is_game_foreground(title);
@@ -109,9 +93,27 @@ void poll_once(const PollWorkerContext& c, const std::string& title, PauseNotice
     post_if_current(c, [now, level, exp, raw](TrackerEngine& engine) {
         engine._handle_poll_result(now, level, exp, raw);
     });
+    // After the EXP result, so a map read never delays a sample.
+    watch_map_region(c, auto_map);
 }
 
 } // namespace
+
+bool is_current(const PollWorkerContext& c) {
+    return c.link->generation == c.generation;
+}
+
+void post_if_current(const PollWorkerContext& c, std::function<void(TrackerEngine&)> call) {
+    if (!is_current(c)) {
+        return;
+    }
+    c.link->post(
+        [link = c.link.get(), generation = c.generation, call = std::move(call)](TrackerEngine& engine) {
+            if (link->generation == generation) {
+                call(engine);
+            }
+        });
+}
 
 void start_poll_worker(PollWorkerContext context) {
     ++context.link->poll_workers;
@@ -136,9 +138,10 @@ void _poll_loop(const PollWorkerContext& c) {
         title = "Velmorra";
     }
     PauseNotices pause;
+    AutoMapState auto_map;
     while (c.link->running && is_current(c)) {
         try {
-            poll_once(c, title, pause);
+            poll_once(c, title, pause, auto_map);
         } catch (...) {
             // A failure outside the reads (for example out of memory) costs one cycle only.
             log_current_failure("Poll cycle failed");

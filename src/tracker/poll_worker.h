@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "config/live_settings.h"
@@ -16,6 +17,11 @@ struct PollWorkerContext {
     TrackerDeps deps;
     std::uint64_t generation = 0;
 };
+
+bool is_current(const PollWorkerContext& context);
+// Hands a call to the UI thread unless a newer START or the close retired this worker; the call
+// itself checks the generation again when it runs. Any thread.
+void post_if_current(const PollWorkerContext& context, std::function<void(TrackerEngine&)> call);
 
 // Starts a poll worker thread running _poll_loop.
 void start_poll_worker(PollWorkerContext context);

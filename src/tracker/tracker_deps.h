@@ -3,14 +3,22 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "config/config_file.h"
 #include "config/region.h"
+#include "ocr/image.h"
 #include "winapi/game_window.h"
 
 namespace tracker {
+
+// The map-name recogniser is not installed or cannot be started.
+class MapReaderMissing : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Everything the engine uses from outside, injected so that tests can script it. Each function may
 // throw; the engine catches at the boundary of the operation or thread that called it.
@@ -32,6 +40,12 @@ struct TrackerDeps {
     std::function<std::optional<int>(const config::Region&)> ocr_level;
     // (map name or empty text, matched a known name).
     std::function<std::pair<std::string, bool>(const config::Region&)> ocr_map;
+    // The pixels of the map region, for watching it between reads. Throws when the region cannot be
+    // captured (outside the screen, no display).
+    std::function<ocr::RgbImage(const config::Region&)> capture_map;
+    // Reads the map name in a capture exactly as ocr_map does after its own capture. Throws
+    // MapReaderMissing when the recogniser is not installed or cannot be started.
+    std::function<std::pair<std::string, bool>(const ocr::RgbImage&)> read_map_capture;
 
     std::function<bool(const std::string& title)> is_game_foreground;
     std::function<bool(const std::string& title)> is_game_or_magpie_visible;

@@ -65,6 +65,9 @@ public:
     // Map changes.
     void _read_map_once();
     void _handle_map_change(const std::string& new_map, double now);
+    // A map name the poll worker read by itself after the map region changed and settled: applied
+    // like READ MAP's while tracking; the same map again changes nothing and writes no line.
+    void _handle_auto_map_read(const std::string& new_map, double now);
 
     // Display statistics.
     double _rolling_exp_hr() const;

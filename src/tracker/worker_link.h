@@ -43,6 +43,8 @@ struct WorkerLink : std::enable_shared_from_this<WorkerLink> {
     SharedOptionalExp last_committed_exp;
     // Poll workers whose loop has not ended yet (retired ones included).
     std::atomic<int> poll_workers{0};
+    // The map-name recogniser turned out to be missing: the map region is no longer watched.
+    std::atomic<bool> auto_map_missing{false};
 
     // Hands `call` to the UI thread unless the engine is gone. When the posted call runs, it runs
     // `call` with the engine only if the engine is still alive then. Any thread.

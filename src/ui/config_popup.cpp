@@ -1,11 +1,13 @@
 // The Config popup: the poll interval and the theme choice.
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "base/logging.h"
 #include "ui/config_values.h"
@@ -46,6 +48,26 @@ QRadioButton* theme_button(QWidget* parent, const std::string& name) {
     return button;
 }
 
+// The off switch of reading map changes without READ MAP.
+QWidget* auto_map_row(QWidget* popup, bool checked, std::function<void(bool)> toggled) {
+    auto* row = new QWidget(popup);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(12, 4, 12, 4);
+    line->setSpacing(0);
+    auto* box = new QCheckBox("Read map changes automatically", row);
+    box->setFont(ui::FONT_MONO());
+    box->setStyleSheet(QString("QCheckBox { %1 } QCheckBox:hover, QCheckBox:pressed { %1 }"
+                               "QCheckBox::indicator { width: 8px; height: 8px; border: 1px solid %2;"
+                               " background-color: %3; }"
+                               "QCheckBox::indicator:checked { background-color: %2; }")
+                           .arg(ui::colors_css(ui::GOLD, ui::DARK_BG), ui::GOLD.name(), ui::DARK_BG.name()));
+    box->setChecked(checked);
+    QObject::connect(box, &QCheckBox::toggled, row, std::move(toggled));
+    line->addWidget(box);
+    line->addStretch(1);
+    return row;
+}
+
 } // namespace
 
 void ExpTracker::_open_config() {
@@ -70,6 +92,8 @@ void ExpTracker::_open_config() {
     }
     line->addStretch(1);
     popup->layout()->addWidget(row);
+    popup->layout()->addWidget(
+        auto_map_row(popup, ui::config_bool(cfg, "auto_map", true), [this](bool on) { _set_auto_map(on); }));
 
     QPushButton* close = ui::_closing_button(popup, "CLOSE", ui::FONT_MONO(), ui::MUTED, 4, 8);
     close->setCursor(Qt::ArrowCursor);
@@ -87,4 +111,15 @@ void ExpTracker::_set_theme(const std::string& name) {
         return;
     }
     _log("Theme set to '" + name + "' \u2014 restart to apply.");
+}
+
+void ExpTracker::_set_auto_map(bool on) {
+    cfg["auto_map"] = on;
+    _config_changed();
+    try {
+        config::save_config(cfg);
+    } catch (const std::exception& e) {
+        // The choice holds for this run and is saved with the next save.
+        logging::log_failure(spdlog::level::err, "Could not save the configuration", e);
+    }
 }

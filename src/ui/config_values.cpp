@@ -15,6 +15,11 @@ std::string config_text(const config::Config& cfg, const char* key, const std::s
     return it->get<std::string>();
 }
 
+bool config_bool(const config::Config& cfg, const char* key, bool fallback) {
+    auto it = cfg.find(key);
+    return it != cfg.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}
+
 int config_int(const config::Config& cfg, const char* key, int fallback) {
     const auto it = cfg.find(key);
     if (it == cfg.end() || !it->is_number()) {

@@ -11,6 +11,8 @@
 namespace ui {
 
 std::string config_text(const config::Config& cfg, const char* key, const std::string& fallback);
+// A JSON boolean as it is; any other value, or none, gives the fallback.
+bool config_bool(const config::Config& cfg, const char* key, bool fallback);
 int config_int(const config::Config& cfg, const char* key, int fallback);
 std::optional<config::Region> config_region(const config::Config& cfg, const char* key);
 

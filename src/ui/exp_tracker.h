@@ -60,6 +60,7 @@ public:
     void _open_settings();
     void _open_config();
     void _set_theme(const std::string& name);
+    void _set_auto_map(bool on);
     void _clear_history();
     void _check_tesseract();
     void _open_log();

@@ -117,6 +117,26 @@ tracker::TrackerDeps EngineTest::deps() {
     };
     d.ocr_level = [this](const config::Region& r) { return level_reader.next(region_text(r)); };
     d.ocr_map = [this](const config::Region& r) { return map_reader.next(region_text(r)); };
+    d.capture_map = [this](const config::Region&) {
+        if (minimap_capture_fails) {
+            throw std::runtime_error("the rectangle lies outside the screen");
+        }
+        return minimap_picture();
+    };
+    d.read_map_capture = [this](const ocr::RgbImage& capture) -> std::pair<std::string, bool> {
+        ++auto_reads;
+        if (recogniser_missing) {
+            throw tracker::MapReaderMissing("tesseract is not installed or it's not in your PATH");
+        }
+        {
+            std::lock_guard lock(auto_reader.mutex);
+            if (auto_reader.answers.empty()) {
+                std::lock_guard picture_lock(minimap_mutex);
+                return {picture_texts[capture.pixels], true};
+            }
+        }
+        return auto_reader.next("");
+    };
     d.is_game_foreground = [this](const std::string&) {
         if (foreground_fails) {
             throw std::runtime_error("no window list");
@@ -141,6 +161,33 @@ tracker::TrackerDeps EngineTest::deps() {
         return it == exp_table.end() ? 0LL : it->second;
     };
     return d;
+}
+
+void EngineTest::show_map(const std::string& text) {
+    std::lock_guard lock(minimap_mutex);
+    minimap = text;
+}
+
+ocr::RgbImage EngineTest::minimap_picture() {
+    std::lock_guard lock(minimap_mutex);
+    ocr::RgbImage image;
+    image.width = 40;
+    image.height = 6;
+    image.pixels.assign(40 * 6 * 3, 26);
+    if (!minimap.empty()) {
+        // Light "letters" whose places follow the text, so two texts give two pictures.
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                auto c = static_cast<unsigned char>(minimap[static_cast<std::size_t>(x) % minimap.size()]);
+                if ((c * (y + 1) + x * 7) % 3 == 0) {
+                    std::uint8_t* px = image.at(x, y);
+                    px[0] = px[1] = px[2] = 238;
+                }
+            }
+        }
+    }
+    picture_texts[image.pixels] = minimap;
+    return image;
 }
 
 void EngineTest::finish_workers() {

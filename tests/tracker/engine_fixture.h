@@ -116,6 +116,18 @@ protected:
     Scripted<ExpAnswer> exp_reader;
     Scripted<std::optional<int>> level_reader;
     Scripted<std::pair<std::string, bool>> map_reader;
+    // The minimap as the fake screen shows it: a picture of the given text, plain when it is empty
+    // (a loading screen). Automatic reads answer with the text of the picture, matched, unless
+    // auto_reader holds scripted answers.
+    void show_map(const std::string& text);
+    ocr::RgbImage minimap_picture();
+    std::mutex minimap_mutex;
+    std::string minimap;
+    std::map<std::vector<std::uint8_t>, std::string> picture_texts;
+    std::atomic<bool> minimap_capture_fails{false};
+    std::atomic<bool> recogniser_missing{false};
+    Scripted<std::pair<std::string, bool>> auto_reader;
+    std::atomic<int> auto_reads{0};
     std::atomic<bool> foreground{true};
     std::atomic<bool> foreground_fails{false};
     bool window_visible = false;

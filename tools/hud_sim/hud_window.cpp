@@ -10,6 +10,9 @@
 
 namespace {
 
+// How long a loading screen blanks the minimap.
+constexpr int LOADING_MS = 1200;
+
 // Same fractions of the client area as the tracker's auto-detection.
 QRect fraction_rect(QSize size, double left, double top, double width, double height) {
     return QRect(static_cast<int>(size.width() * left), static_cast<int>(size.height() * top),
@@ -48,6 +51,14 @@ HudWindow::HudWindow(HudState state, QSize client_size, double exp_rate, QString
     setFocusPolicy(Qt::StrongFocus);
     connect(&timer_, &QTimer::timeout, this, &HudWindow::tick);
     timer_.start(1000);
+    loading_timer_.setSingleShot(true);
+    connect(&loading_timer_, &QTimer::timeout, this, [this] {
+        loading_ = false;
+        for (; maps_pending_ > 0; --maps_pending_) {
+            state_.next_map();
+        }
+        changed();
+    });
     write_state_file();
 }
 
@@ -89,6 +100,10 @@ void HudWindow::paintEvent(QPaintEvent*) {
     // Minimap with the map name along its top.
     QRect name_box = map_rect();
     QRect minimap(8, 8, name_box.width() + 12, std::max(90, height() / 7));
+    if (loading_) {
+        p.fillRect(minimap, Qt::black);
+        return;
+    }
     p.fillRect(minimap, QColor("#1a2028"));
     p.fillRect(QRect(minimap.left() + 10, minimap.top() + 30, minimap.width() - 20, minimap.height() - 40),
                QColor("#26303c"));
@@ -102,14 +117,25 @@ void HudWindow::paintEvent(QPaintEvent*) {
 
 void HudWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_M) {
-        state_.next_map();
-        changed();
+        show_loading(true);
+    } else if (event->key() == Qt::Key_B) {
+        show_loading(false);
     } else if (event->key() == Qt::Key_L) {
         state_.level_up();
         changed();
     } else {
         QWidget::keyPressEvent(event);
     }
+}
+
+void HudWindow::show_loading(bool then_next_map) {
+    // Keys pressed during a loading screen add up: each M is one more map when it ends.
+    if (then_next_map) {
+        ++maps_pending_;
+    }
+    loading_ = true;
+    loading_timer_.start(LOADING_MS);
+    changed();
 }
 
 void HudWindow::tick() {
@@ -134,10 +160,11 @@ void HudWindow::write_state_file() const {
     if (!file.open(QIODevice::WriteOnly)) {
         return;
     }
-    QString json = QString(R"({"exp": %1, "level": %2, "map": "%3"})")
+    QString json = QString(R"({"exp": %1, "level": %2, "loading": %4, "map": "%3"})")
                        .arg(state_.exp())
                        .arg(state_.level())
-                       .arg(QString::fromStdString(state_.map()).replace('\\', "\\\\").replace('"', "\\\""));
+                       .arg(QString::fromStdString(state_.map()).replace('\\', "\\\\").replace('"', "\\\""))
+                       .arg(loading_ ? "true" : "false");
     file.write(json.toUtf8());
     file.commit();
 }

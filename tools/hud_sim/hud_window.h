@@ -27,10 +27,15 @@ private:
     void tick();
     void changed();
     void write_state_file() const;
+    // Blanks the minimap for a moment, like the game's loading screen; then changes the map or not.
+    void show_loading(bool then_next_map);
 
     HudState state_;
     double exp_rate_;
     double carry_ = 0.0;
     QString state_file_;
     QTimer timer_;
+    bool loading_ = false;
+    int maps_pending_ = 0;
+    QTimer loading_timer_;
 };

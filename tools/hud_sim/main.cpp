@@ -3,7 +3,8 @@
 //   hud_sim [--title T] [--size WxH] [--exp-rate N] [--level N] [--exp N] [--map NAME]
 //           [--state-file FILE]
 //
-// Keys: M changes the map, L levels up. It prints the client-area rectangles of the EXP number,
+// Keys: M changes the map behind a short loading screen (the minimap blanked), B shows a loading
+// screen without changing the map, L levels up. It prints the client-area rectangles of the EXP number,
 // the level and the map name on standard output once it is shown.
 
 #include <cstdio>
