@@ -93,7 +93,8 @@ void ExpTracker::_place_window() {
     // frame is not known on every system, and a position restored one way and stored the other
     // moves the window by the title bar at every start.
     adjustSize();
-    setGeometry(QRect(QPoint(ui::config_int(cfg, "window_x", 100), ui::config_int(cfg, "window_y", 100)), size()));
+    const QPoint inside(ui::config_int(cfg, "window_x", 100), ui::config_int(cfg, "window_y", 100));
+    setGeometry(QRect(inside, size()));
 }
 
 int ExpTracker::run() {
