@@ -12,9 +12,9 @@ public:
     static constexpr double LOG_EVERY_SEC = 60.0;
 
     struct Step {
-        bool announce = false;  // the episode has just become worth a history line
-        bool log = false;    // write a log line now
-        long long count = 0; // failures since the previous log line, this one included
+        bool announce = false; // the episode has just become worth a history line
+        bool log = false;      // write a log line now
+        long long count = 0;   // failures since the previous log line, this one included
     };
 
     Step failed(double now);

@@ -93,7 +93,8 @@ void read_failed(const PollWorkerContext& c, const FailureEpisode::Step& step, R
                  const config::Region& region, const std::string& error) {
     if (step.announce) {
         std::string line = read_problem_line(problem, region, error);
-        post_if_current(c, [problem, line](TrackerEngine& engine) { engine._read_problem_started(problem, line); });
+        post_if_current(
+            c, [problem, line](TrackerEngine& engine) { engine._read_problem_started(problem, line); });
     }
 }
 

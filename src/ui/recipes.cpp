@@ -4,12 +4,12 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QPointer>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -151,8 +151,8 @@ public:
         }
         const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 0, 0);
         // Shown, the frame counts too; before that only the requested size is known.
-        const QSize size = popup_->isVisible() ? popup_->frameGeometry().size()
-                                               : popup_->sizeHint().expandedTo(QSize(0, 0));
+        const QSize size =
+            popup_->isVisible() ? popup_->frameGeometry().size() : popup_->sizeHint().expandedTo(QSize(0, 0));
         QPoint pos;
         if (anchor_ != nullptr) {
             pos = popup_position(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size(), size, area);

@@ -18,8 +18,8 @@ class QLabel;
 class QMouseEvent;
 class QScreen;
 
-// An overlay over one screen, showing a still of the screen under 25 % black, on which the user drags out a rectangle.
-// The overlay is a second top-level window of the UI thread: open() shows it and returns, so the
+// An overlay over one screen, showing a still of the screen under 25 % black, on which the user drags out a
+// rectangle. The overlay is a second top-level window of the UI thread: open() shows it and returns, so the
 // main window's timers and posted calls go on while it is up. The callback is called exactly once,
 // after the overlay has been hidden: with the rectangle in physical screen pixels, or with nothing
 // (Escape, or a rectangle of 10 pixels or less in width or height).

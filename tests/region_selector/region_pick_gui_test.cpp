@@ -170,8 +170,9 @@ TEST_F(RegionPickGui, ReleaseWithoutPressIsIgnored) {
 
 // Sets the X root window's background, which is what the screen shows where no window is.
 void paint_root(const char* colour) {
-    run_tool(QStringLiteral("display"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-size"),
-                                         QStringLiteral("16x16"), QStringLiteral("xc:") + QString::fromUtf8(colour)});
+    run_tool(QStringLiteral("display"),
+             {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-size"),
+              QStringLiteral("16x16"), QStringLiteral("xc:") + QString::fromUtf8(colour)});
 }
 
 TEST_F(RegionPickGui, OverlayShowsTheDimmedScreenWithPromptAndGreenBand) {

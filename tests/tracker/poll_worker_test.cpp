@@ -100,10 +100,11 @@ TEST_F(PollWorkerTest, CaptureFailingAtEveryPollIsSaidOncePerEpisodeAndLoggedOnc
         exp_reader.fail("screen region lies outside the screen");
         cycle();
     }
-    EXPECT_THAT(highlighted(),
-                ElementsAre("EXP region at 10,20 (30\u00d740) cannot be captured: screen region lies outside the "
-                            "screen. Bring the whole HUD onto the screen, then \u2699 > Reset Regions > "
-                            "Auto-detect (or Set EXP Region)."));
+    EXPECT_THAT(
+        highlighted(),
+        ElementsAre("EXP region at 10,20 (30\u00d740) cannot be captured: screen region lies outside the "
+                    "screen. Bring the whole HUD onto the screen, then \u2699 > Reset Regions > "
+                    "Auto-detect (or Set EXP Region)."));
     view.advance_ms(1000);
     EXPECT_EQ(view.label("lbl_ocr"), "EXP region fails  |  ERR:screen region lies outsi");
     std::vector<std::string> errors;
@@ -141,8 +142,9 @@ TEST_F(PollWorkerTest, LevelThatCannotBeReadIsSaidOnceWithoutLogging) {
     }
     ASSERT_EQ(view.lines.size(), 2u); // "Tracking started." and the problem
     EXPECT_TRUE(view.lines[1].highlight);
-    EXPECT_EQ(view.lines[1].text, "No level can be read in the LVL region at 1,2 (3\u00d74). Check that it frames "
-                                  "the level number: \u2699 > Reset Regions > Auto-detect (or Set LVL Region).");
+    EXPECT_EQ(view.lines[1].text,
+              "No level can be read in the LVL region at 1,2 (3\u00d74). Check that it frames "
+              "the level number: \u2699 > Reset Regions > Auto-detect (or Set LVL Region).");
     view.advance_ms(1000);
     EXPECT_EQ(view.label("lbl_ocr"), "LVL unreadable");
     EXPECT_FALSE(log.contains("[ERROR]"));
