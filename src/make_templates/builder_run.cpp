@@ -94,7 +94,7 @@ void _run_for_mode(const std::filesystem::path& base_dir, Mode mode, QWidget* pa
             parent, QStringLiteral("Missing Image"),
             QStringLiteral("%1 not found.\n\nThe capture failed even though the game is open. Check the log "
                            "for details, and verify that the EXP and Level regions are configured "
-                           "(\u2699 > Auto-detect Regions).")
+                           "(\u2699 > Reset Regions > Auto-detect).")
                 .arg(qpath(source.filename())));
         return;
     }
@@ -115,7 +115,7 @@ void _run_for_mode(const std::filesystem::path& base_dir, Mode mode, QWidget* pa
             parent, QStringLiteral("No Segments"),
             QStringLiteral("No digit segments found in the captured image.\n\nThis usually means the capture "
                            "region doesn't line up with the HUD \u2014 move the game so it's fully visible, "
-                           "run \u2699 > Auto-detect Regions, then try Rebuild Templates again."));
+                           "run \u2699 > Reset Regions > Auto-detect, then try Rebuild Templates again."));
         return;
     }
 

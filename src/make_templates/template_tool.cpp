@@ -193,14 +193,22 @@ void _position_near_parent(QWidget* win, QWidget* parent) {
     // Only the builder's own layout is brought up to date: the main window keeps its size.
     win->adjustSize();
     const QScreen* screen = parent->screen();
-    const int sw = screen ? screen->geometry().x() + screen->geometry().width() : 0;
     const int pw = win->width() > 0 ? win->width() : 300;
+    const int ph = win->height() > 0 ? win->height() : 300;
     const QRect main = parent->frameGeometry();
     int x = main.x() + main.width() + 4;
-    if (screen && x + pw > sw) {
-        x = std::max(screen->geometry().x(), main.x() - pw - 4);
+    int y = main.y();
+    if (screen != nullptr) {
+        // The taskbar's part of the screen counts as off the screen; a builder that does not fit
+        // beside the main window on either side is kept inside the rest.
+        const QRect area = screen->availableGeometry();
+        if (x + pw > area.right() + 1) {
+            x = main.x() - pw - 4;
+        }
+        x = std::max(area.left(), std::min(x, area.right() + 1 - pw));
+        y = std::max(area.top(), std::min(y, area.bottom() + 1 - ph));
     }
-    win->move(x, main.y());
+    win->move(x, y);
 }
 
 void _set_icon(QWidget* win) {

@@ -100,8 +100,8 @@ void TrackerEngine::_startup_auto_detect(int attempts_left) {
         _schedule(STARTUP_RETRY_MS,
                   [attempts_left](TrackerEngine& engine) { engine._startup_auto_detect(attempts_left - 1); });
     } else {
-        view_._log("Startup auto-detect: game window not found after 30s. Use Auto-detect Regions when it's "
-                   "running.");
+        view_._log("Startup auto-detect: game window not found after 30s. Use \u2699 > Reset Regions > "
+                   "Auto-detect when it's running.");
     }
 }
 

@@ -38,6 +38,8 @@ void TrackerEngine::_start() {
         _start_session(current_map, deps_.now(), *current_exp);
     }
 
+    // The new worker watches its reads afresh, so a problem still there is said again.
+    read_problems.clear();
     // A new generation retires the worker and the refresh chain of an earlier START.
     std::uint64_t generation = ++link_->generation;
     start_poll_worker(PollWorkerContext{link_, live_, deps_, generation});
@@ -72,6 +74,17 @@ void TrackerEngine::_ui_tick() {
     }
     _refresh(current_exp);
     _schedule_ui_tick(link_->generation);
+}
+
+void TrackerEngine::_read_problem_started(ReadProblem problem, const std::string& line) {
+    read_problems.insert(problem);
+    view_._log(line, true);
+}
+
+void TrackerEngine::_read_problem_ended(ReadProblem problem) {
+    if (read_problems.erase(problem) > 0) {
+        view_._log(read_recovered_line(problem));
+    }
 }
 
 void TrackerEngine::_schedule_ui_tick(std::uint64_t generation) {

@@ -7,6 +7,8 @@
 
 #include "base/logging.h"
 #include "tracker/auto_map.h"
+#include "tracker/failure_episode.h"
+#include "tracker/read_problem.h"
 #include "tracker/tracker_engine.h"
 
 namespace tracker {
@@ -14,8 +16,15 @@ namespace {
 
 constexpr double PAUSE_NOTICE_EVERY_SEC = 30.0;
 
-std::string failure_text(const std::exception* e) {
-    return e != nullptr ? e->what() : "unknown error";
+// The description of the failure being handled; call inside a catch block only.
+std::string current_failure_text() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
 }
 
 // Logs `message` with the failure that is being handled; call inside a catch block only.
@@ -42,8 +51,44 @@ struct PauseNotices {
     double last_skip_log = 0.0;
 };
 
+// Reads that fail at every cycle are said once in the panel and at most once a minute in the log.
+struct ReadWatch {
+    FailureEpisode exp_capture;
+    FailureEpisode level_capture;
+    FailureEpisode level_unread;
+};
+
+// Logs the failure being handled as far as `step` allows; call inside a catch block only.
+void log_failed_read(const char* message, const FailureEpisode::Step& step) {
+    if (!step.log) {
+        return;
+    }
+    if (step.count <= 1) {
+        log_current_failure(message);
+        return;
+    }
+    const std::string counted =
+        std::string(message) + " (failed " + std::to_string(step.count) + " times in the last minute)";
+    log_current_failure(counted.c_str());
+}
+
+void read_failed(const PollWorkerContext& c, const FailureEpisode::Step& step, ReadProblem problem,
+                 const config::Region& region, const std::string& error) {
+    if (step.announce) {
+        std::string line = read_problem_line(problem, region, error);
+        post_if_current(
+            c, [problem, line](TrackerEngine& engine) { engine._read_problem_started(problem, line); });
+    }
+}
+
+void read_worked(const PollWorkerContext& c, FailureEpisode& episode, ReadProblem problem) {
+    if (episode.succeeded()) {
+        post_if_current(c, [problem](TrackerEngine& engine) { engine._read_problem_ended(problem); });
+    }
+}
+
 // One cycle: the foreground gate, then either a pause notice or the reads and their result.
-void poll_once(const PollWorkerContext& c, const std::string& title, PauseNotices& pause,
+void poll_once(const PollWorkerContext& c, const std::string& title, PauseNotices& pause, ReadWatch& watch,
                AutoMapState& auto_map) {
     bool foreground = true;
     try {
@@ -69,8 +114,17 @@ void poll_once(const PollWorkerContext& c, const std::string& title, PauseNotice
     if (auto region = c.settings->level_region()) {
         try {
             level = c.deps.ocr_level(*region);
+            read_worked(c, watch.level_capture, ReadProblem::LEVEL_CAPTURE);
+            if (level) {
+                read_worked(c, watch.level_unread, ReadProblem::LEVEL_UNREAD);
+            } else {
+                // Unreadable is not an error of the program: the panel says it, the log does not.
+                read_failed(c, watch.level_unread.failed(now), ReadProblem::LEVEL_UNREAD, *region, "");
+            }
         } catch (...) {
-            log_current_failure("Level OCR failed");
+            const auto step = watch.level_capture.failed(now);
+            log_failed_read("Level OCR failed", step);
+            read_failed(c, step, ReadProblem::LEVEL_CAPTURE, *region, current_failure_text());
         }
     }
 
@@ -80,14 +134,13 @@ void poll_once(const PollWorkerContext& c, const std::string& title, PauseNotice
         std::optional<std::int64_t> reference = c.link->last_committed_exp.load();
         try {
             std::tie(exp, raw) = c.deps.ocr_exp(*region, reference);
-        } catch (const std::exception& e) {
-            logging::log_failure(spdlog::level::err, "EXP OCR failed", e);
-            exp.reset();
-            raw = "ERR:" + failure_text(&e);
+            read_worked(c, watch.exp_capture, ReadProblem::EXP_CAPTURE);
         } catch (...) {
-            logging::log().error("EXP OCR failed\nunknown error");
+            const auto step = watch.exp_capture.failed(now);
+            log_failed_read("EXP OCR failed", step);
             exp.reset();
-            raw = "ERR:" + failure_text(nullptr);
+            raw = "ERR:" + current_failure_text();
+            read_failed(c, step, ReadProblem::EXP_CAPTURE, *region, current_failure_text());
         }
     }
     post_if_current(c, [now, level, exp, raw](TrackerEngine& engine) {
@@ -138,10 +191,11 @@ void _poll_loop(const PollWorkerContext& c) {
         title = "Velmorra";
     }
     PauseNotices pause;
+    ReadWatch watch;
     AutoMapState auto_map;
     while (c.link->running && is_current(c)) {
         try {
-            poll_once(c, title, pause, auto_map);
+            poll_once(c, title, pause, watch, auto_map);
         } catch (...) {
             // A failure outside the reads (for example out of memory) costs one cycle only.
             log_current_failure("Poll cycle failed");

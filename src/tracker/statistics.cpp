@@ -16,10 +16,18 @@ double hourly_rate(double t0, std::int64_t e0, double t1, std::int64_t e1) {
     return std::max(0.0, (static_cast<double>(e1) - static_cast<double>(e0)) / elapsed * 3600.0);
 }
 
-std::string ocr_status_line(const std::string& exp_raw, const std::string& map_raw) {
+std::string ocr_status_line(const std::set<ReadProblem>& problems, const std::string& exp_raw,
+                            const std::string& map_raw) {
     std::string line;
+    // What keeps failing comes first: the rest of the line is cut and may hide it.
+    for (ReadProblem problem : problems) {
+        line += (line.empty() ? "" : ", ") + read_problem_tag(problem);
+    }
+    if (!line.empty() && !exp_raw.empty()) {
+        line += "  |  ";
+    }
     if (!exp_raw.empty()) {
-        line = first_chars(exp_raw, 28);
+        line += first_chars(exp_raw, 28);
     }
     if (!map_raw.empty()) {
         if (!line.empty()) {
@@ -53,7 +61,7 @@ double TrackerEngine::_rolling_exp_hr() const {
 }
 
 void TrackerEngine::_refresh(std::optional<std::int64_t> exp) {
-    view_.set_lbl_ocr(ocr_status_line(last_exp_raw, last_map_raw));
+    view_.set_lbl_ocr(ocr_status_line(read_problems, last_exp_raw, last_map_raw));
     if (!exp) {
         return;
     }

@@ -6,10 +6,12 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "config/config_file.h"
 #include "config/live_settings.h"
+#include "tracker/read_problem.h"
 #include "tracker/session.h"
 #include "tracker/tracker_deps.h"
 #include "tracker/tracker_view.h"
@@ -58,6 +60,10 @@ public:
     void _stop();
     void _reset();
     void _ui_tick();
+    // A read that keeps failing: one highlighted history line per episode, and the OCR status
+    // line names it until the read works again.
+    void _read_problem_started(ReadProblem problem, const std::string& line);
+    void _read_problem_ended(ReadProblem problem);
     // Stops tracking, finalises the session, stores the window position and saves the
     // configuration; afterwards no worker reaches the engine or the view.
     void _on_close(int window_x, int window_y);
@@ -104,6 +110,7 @@ public:
     std::string last_map_raw;
     std::optional<MapSession> active_session;
     std::optional<ClientRect> _tracked_rect;
+    std::set<ReadProblem> read_problems;
 
 private:
     // Runs `call` on the UI thread after `ms` milliseconds, unless the engine is gone by then.

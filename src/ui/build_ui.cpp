@@ -205,7 +205,7 @@ QWidget* ExpTracker::_build_history() {
 }
 
 void ExpTracker::_write_startup_lines_and_timers() {
-    _log("Ready. Set regions, enter level, then press START.");
+    _log("Ready. Open the game, check the regions (\u2699 > Reset Regions), then press START.");
     // Only the log knew: the player saw their regions and settings gone without a reason.
     if (_config_damaged == config::DamagedFile::KEPT) {
         _log("Settings file was damaged and has been reset; the old file is kept as "
@@ -218,7 +218,7 @@ void ExpTracker::_write_startup_lines_and_timers() {
     }
     _log_region_status();
     if (_first_run) {
-        _log("Tip: more themes are available under \u2699 > Theme.");
+        _log("Tip: more themes are available under \u2699 > Config.");
     }
     schedule(100, [this] { _check_tesseract(); });
     // At most 31 checks: this one and 30 more, a second apart. The engine starts with no followed

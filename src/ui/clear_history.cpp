@@ -31,7 +31,8 @@ void ExpTracker::_clear_history() {
         QString("Delete all session history?\n\nFile: %1\nSize: %2 KB\n\nThis cannot be undone.")
             .arg(QString::fromStdU16String(csv.filename().u16string()))
             .arg(size_kb, 0, 'f', 1);
-    if (QMessageBox::question(this, TITLE, question, QMessageBox::Yes | QMessageBox::No) !=
+    // No is the default: Enter must not delete the player's data.
+    if (QMessageBox::question(this, TITLE, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
         QMessageBox::Yes) {
         return;
     }

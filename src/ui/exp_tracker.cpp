@@ -88,8 +88,13 @@ void ExpTracker::_locate_tesseract() {
 }
 
 void ExpTracker::_place_window() {
-    // Used as stored: a monitor left of or above the primary one has negative coordinates.
-    move(ui::config_int(cfg, "window_x", 100), ui::config_int(cfg, "window_y", 100));
+    // Used as stored: a monitor left of or above the primary one has negative coordinates. The
+    // position is that of the window's inside, not of its frame: before the window is shown the
+    // frame is not known on every system, and a position restored one way and stored the other
+    // moves the window by the title bar at every start.
+    adjustSize();
+    const QPoint inside(ui::config_int(cfg, "window_x", 100), ui::config_int(cfg, "window_y", 100));
+    setGeometry(QRect(inside, size()));
 }
 
 int ExpTracker::run() {
@@ -109,7 +114,7 @@ void ExpTracker::_on_close() {
     _closed = true;
     // Stops tracking, finalises the session, stores the position and saves (a failed save is
     // logged and the window still closes).
-    engine->_on_close(pos().x(), pos().y());
+    engine->_on_close(geometry().x(), geometry().y());
     {
         std::lock_guard lock(_alive->mutex);
         _alive->receiver = nullptr;

@@ -1,11 +1,15 @@
 #include "ui/recipes.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -101,27 +105,80 @@ QPushButton* _btn(QWidget* parent, const QString& text, std::function<void()> cm
     return button;
 }
 
-QPoint popup_position(QPoint anchor_pos, QSize anchor_size, QSize popup, QSize screen) {
-    const QSize size = requested_or_default(popup);
-    int y = anchor_pos.y() + anchor_size.height() + 2;
-    if (y + size.height() > screen.height()) {
-        y = anchor_pos.y() - size.height() - 2;
-    }
-    int x = anchor_pos.x();
-    if (x + size.width() > screen.width()) {
-        x = anchor_pos.x() + anchor_size.width() - size.width();
-    }
+QPoint keep_inside(QPoint pos, QSize size, QRect area) {
+    const int x = std::max(area.left(), std::min(pos.x(), area.right() + 1 - size.width()));
+    const int y = std::max(area.top(), std::min(pos.y(), area.bottom() + 1 - size.height()));
     return {x, y};
 }
 
-QPoint popup_position_beside(QPoint main_pos, int main_width, QSize popup, QSize screen) {
+QPoint popup_position(QPoint anchor_pos, QSize anchor_size, QSize popup, QRect area) {
+    const QSize size = requested_or_default(popup);
+    int y = anchor_pos.y() + anchor_size.height() + 2;
+    if (y + size.height() > area.bottom() + 1) {
+        y = anchor_pos.y() - size.height() - 2;
+    }
+    int x = anchor_pos.x();
+    if (x + size.width() > area.right() + 1) {
+        x = anchor_pos.x() + anchor_size.width() - size.width();
+    }
+    return keep_inside({x, y}, size, area);
+}
+
+QPoint popup_position_beside(QPoint main_pos, int main_width, QSize popup, QRect area) {
     const QSize size = requested_or_default(popup);
     int x = main_pos.x() + main_width + 4;
-    if (x + size.width() > screen.width()) {
+    if (x + size.width() > area.right() + 1) {
         x = main_pos.x() - size.width() - 4;
     }
-    return {x, main_pos.y()};
+    return keep_inside({x, main_pos.y()}, size, area);
 }
+
+namespace {
+
+// Places a popup by the rules above again once its content gives it its real size: placed while
+// still empty, a popup near the screen's edge would run off it.
+class PopupPlacer : public QObject {
+public:
+    PopupPlacer(QWidget* popup, QWidget* owner, QWidget* anchor)
+        : QObject(popup), popup_(popup), owner_(owner), anchor_(anchor) {
+        popup->installEventFilter(this);
+    }
+
+    void place() const {
+        const QScreen* screen = owner_ != nullptr ? owner_->screen() : QGuiApplication::primaryScreen();
+        if (screen == nullptr) {
+            screen = QGuiApplication::primaryScreen();
+        }
+        const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 0, 0);
+        // Shown, the frame counts too; before that only the requested size is known.
+        const QSize size =
+            popup_->isVisible() ? popup_->frameGeometry().size() : popup_->sizeHint().expandedTo(QSize(0, 0));
+        QPoint pos;
+        if (anchor_ != nullptr) {
+            pos = popup_position(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size(), size, area);
+        } else if (owner_ != nullptr) {
+            pos = popup_position_beside(owner_->pos(), owner_->frameGeometry().width(), size, area);
+        }
+        if (pos != popup_->pos()) {
+            popup_->move(pos);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == popup_ && (event->type() == QEvent::Show || event->type() == QEvent::Resize)) {
+            place();
+        }
+        return false;
+    }
+
+private:
+    QWidget* popup_;
+    QPointer<QWidget> owner_;
+    QPointer<QWidget> anchor_;
+};
+
+} // namespace
 
 QWidget* _popup(QWidget* owner, const QString& title, QWidget* anchor_widget) {
     auto* popup = new QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint);
@@ -135,18 +192,8 @@ QWidget* _popup(QWidget* owner, const QString& title, QWidget* anchor_widget) {
     column->setSpacing(0);
     column->setSizeConstraint(QLayout::SetFixedSize); // not resizable: the content decides the size
 
-    // The popup is still empty, so its requested size is that of an empty window.
-    const QSize requested = popup->sizeHint().expandedTo(QSize(0, 0));
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize screen_size = screen != nullptr ? screen->size() : QSize(0, 0);
-    QPoint pos;
-    if (anchor_widget != nullptr) {
-        pos = popup_position(anchor_widget->mapToGlobal(QPoint(0, 0)), anchor_widget->size(), requested,
-                             screen_size);
-    } else {
-        pos = popup_position_beside(owner->pos(), owner->frameGeometry().width(), requested, screen_size);
-    }
-    popup->move(pos);
+    auto* placer = new PopupPlacer(popup, owner, anchor_widget);
+    placer->place();
     return popup;
 }
 

@@ -38,7 +38,6 @@ RegionSelector::RegionSelector(Callback callback_, const QString& prompt, QScree
     // A tool window: no taskbar entry, and it does not count as the application's last window.
     root = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
     root->setWindowTitle(QStringLiteral("Select region"));
-    root->setWindowOpacity(OVERLAY_OPACITY);
     paint_black(root);
     // Set the geometry by hand: a full-screen request is not honoured without a window manager.
     root->setGeometry(_screen->geometry());
@@ -70,6 +69,9 @@ void RegionSelector::open() {
     if (_finished || !root) {
         return;
     }
+    // A still of the screen, dimmed, instead of a see-through window: without a compositor a
+    // translucent window is drawn solid black and hides what it asks to select.
+    _still = _screen->grabWindow(0);
     root->show();
     root->raise();
     root->activateWindow();
@@ -192,6 +194,10 @@ void RegionSelector::_place_label() {
 
 void RegionSelector::_paint_band() {
     QPainter painter(canvas);
+    if (!_still.isNull()) {
+        painter.drawPixmap(canvas->rect(), _still);
+        painter.fillRect(canvas->rect(), QColor(0, 0, 0, static_cast<int>(std::lround(255 * DIM_OPACITY))));
+    }
     if (!rect_id) {
         return;
     }

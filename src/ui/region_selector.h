@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QObject>
+#include <QPixmap>
 #include <QPoint>
 #include <QPointer>
 #include <QRectF>
@@ -17,8 +18,8 @@ class QLabel;
 class QMouseEvent;
 class QScreen;
 
-// A translucent black overlay over one screen on which the user drags out a rectangle.
-// The overlay is a second top-level window of the UI thread: open() shows it and returns, so the
+// An overlay over one screen, showing a still of the screen under 25 % black, on which the user drags out a
+// rectangle. The overlay is a second top-level window of the UI thread: open() shows it and returns, so the
 // main window's timers and posted calls go on while it is up. The callback is called exactly once,
 // after the overlay has been hidden: with the rectangle in physical screen pixels, or with nothing
 // (Escape, or a rectangle of 10 pixels or less in width or height).
@@ -29,7 +30,8 @@ public:
 
     static constexpr const char* DEFAULT_PROMPT = "Drag over the target area, then release";
     static constexpr const char* BAND_COLOUR = "#00ff88";
-    static constexpr double OVERLAY_OPACITY = 0.25;
+    // How much the black over the still of the screen hides of it.
+    static constexpr double DIM_OPACITY = 0.25;
     // A side must be strictly longer than this to count as a selection.
     static constexpr int MIN_SIDE = 10;
 
@@ -75,5 +77,6 @@ private:
     QWidget* canvas = nullptr;     // fills the overlay, receives the mouse
     QLabel* _label = nullptr;
     QScreen* _screen = nullptr;
+    QPixmap _still; // the screen as it was when the overlay opened
     bool _finished = false;
 };

@@ -168,7 +168,20 @@ TEST_F(RegionPickGui, ReleaseWithoutPressIsIgnored) {
     EXPECT_EQ(host->lines_with("HISTORY: ").back(), "HISTORY: EXP region saved: (600,600) 50x40px");
 }
 
-TEST_F(RegionPickGui, OverlayCoversTheScreenWithPromptAndGreenBand) {
+// Sets the X root window's background, which is what the screen shows where no window is.
+void paint_root(const char* colour) {
+    run_tool(QStringLiteral("display"),
+             {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-size"),
+              QStringLiteral("16x16"), QStringLiteral("xc:") + QString::fromUtf8(colour)});
+}
+
+TEST_F(RegionPickGui, OverlayShowsTheDimmedScreenWithPromptAndGreenBand) {
+    // A grey screen: without a compositor the overlay must still show it, under 25 % black.
+    paint_root("#808080");
+    struct RootBack {
+        ~RootBack() { paint_root("#000000"); }
+    } root_back;
+    const QRgb dimmed = qRgb(0x60, 0x60, 0x60);
     auto host = start("exp");
     const QImage before = screenshot();
     const Geometry g = window_geometry(overlay);
@@ -176,13 +189,7 @@ TEST_F(RegionPickGui, OverlayCoversTheScreenWithPromptAndGreenBand) {
     EXPECT_EQ(g.y, 0);
     EXPECT_EQ(g.width, before.width());
     EXPECT_EQ(g.height, before.height());
-    // 25 % opaque, as far as the window property can say it (Qt stores it in 8-bit steps).
-    const std::string opacity =
-        run_tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::fromStdString(overlay),
-                                           QStringLiteral("_NET_WM_WINDOW_OPACITY")});
-    const auto equals = opacity.find("= ");
-    ASSERT_NE(equals, std::string::npos) << opacity;
-    EXPECT_NEAR(std::stod(opacity.substr(equals + 2)) / 0xffffffffu, 0.25, 0.005) << opacity;
+    EXPECT_EQ(before.pixel(900, 700), dimmed) << "the screen under the overlay is not shown dimmed";
 
     // The prompt: white text on black, centred, its middle at 5 % of the height.
     int min_x = before.width(), max_x = -1, min_y = before.height(), max_y = -1;
@@ -206,7 +213,7 @@ TEST_F(RegionPickGui, OverlayCoversTheScreenWithPromptAndGreenBand) {
     const QImage during = wait_for_screen(band_drawn);
     EXPECT_TRUE(band_drawn(during)) << "top edge of the band is not #00ff88";
     EXPECT_EQ(during.pixel(600, 400), qRgb(0x00, 0xff, 0x88)) << "right edge";
-    EXPECT_EQ(during.pixel(450, 400), qRgb(0, 0, 0)) << "the band has no fill";
+    EXPECT_EQ(during.pixel(450, 400), dimmed) << "the band has no fill";
     mouse_up();
     finish(*host);
     EXPECT_EQ(host->lines_with("HISTORY: ").back(), "HISTORY: EXP region saved: (300,300) 300x200px");

@@ -78,8 +78,8 @@ TEST_F(AutoDetectTest, StartupGivesUpAfter31ChecksWithOneLine) {
     EXPECT_TRUE(view.lines.empty());
     view.advance_ms(1);
     EXPECT_THAT(view.texts(),
-                ElementsAre("Startup auto-detect: game window not found after 30s. Use Auto-detect "
-                            "Regions when it's running."));
+                ElementsAre("Startup auto-detect: game window not found after 30s. Use \u2699 > Reset "
+                            "Regions > Auto-detect when it's running."));
     EXPECT_EQ(view.pending_timers(), 0u);
 }
 

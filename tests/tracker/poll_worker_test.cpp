@@ -83,6 +83,76 @@ TEST_F(PollWorkerTest, FailedReadsAreLoggedAndTheCycleGoesOn) {
     EXPECT_EQ(engine->last_exp_raw, "[1000]");
 }
 
+TEST_F(PollWorkerTest, CaptureFailingAtEveryPollIsSaidOncePerEpisodeAndLoggedOnceAMinute) {
+    LogCapture log;
+    auto highlighted = [&] {
+        std::vector<std::string> out;
+        for (const auto& line : view.lines) {
+            if (line.highlight) {
+                out.push_back(line.text);
+            }
+        }
+        return out;
+    };
+    exp_reader.fail("screen region lies outside the screen");
+    start();
+    for (int i = 1; i < 150; ++i) {
+        exp_reader.fail("screen region lies outside the screen");
+        cycle();
+    }
+    EXPECT_THAT(
+        highlighted(),
+        ElementsAre("EXP region at 10,20 (30\u00d740) cannot be captured: screen region lies outside the "
+                    "screen. Bring the whole HUD onto the screen, then \u2699 > Reset Regions > "
+                    "Auto-detect (or Set EXP Region)."));
+    view.advance_ms(1000);
+    EXPECT_EQ(view.label("lbl_ocr"), "EXP region fails  |  ERR:screen region lies outsi");
+    std::vector<std::string> errors;
+    for (const auto& m : log.messages()) {
+        if (m.rfind("[ERROR] EXP OCR failed", 0) == 0) {
+            errors.push_back(m.substr(0, m.find('\n')));
+        }
+    }
+    EXPECT_THAT(errors, ElementsAre("[ERROR] EXP OCR failed",
+                                    "[ERROR] EXP OCR failed (failed 60 times in the last minute)",
+                                    "[ERROR] EXP OCR failed (failed 60 times in the last minute)"));
+
+    // It recovers, then fails again: a new episode gets a new line, once it has lasted 3 cycles.
+    exp_reader.push({1'000, "[1000]"});
+    cycle();
+    EXPECT_EQ(view.texts().back(), "EXP region can be captured again.");
+    view.advance_ms(1000);
+    EXPECT_EQ(view.label("lbl_ocr"), "[1000]");
+    for (int i = 0; i < 2; ++i) {
+        exp_reader.fail("gone");
+        cycle();
+    }
+    EXPECT_EQ(highlighted().size(), 1u);
+    exp_reader.fail("gone");
+    cycle();
+    EXPECT_EQ(highlighted().size(), 2u);
+}
+
+TEST_F(PollWorkerTest, LevelThatCannotBeReadIsSaidOnceWithoutLogging) {
+    LogCapture log;
+    cfg["level_region"] = {{"left", 1}, {"top", 2}, {"width", 3}, {"height", 4}};
+    start();
+    for (int i = 0; i < 10; ++i) {
+        cycle();
+    }
+    ASSERT_EQ(view.lines.size(), 2u); // "Tracking started." and the problem
+    EXPECT_TRUE(view.lines[1].highlight);
+    EXPECT_EQ(view.lines[1].text,
+              "No level can be read in the LVL region at 1,2 (3\u00d74). Check that it frames "
+              "the level number: \u2699 > Reset Regions > Auto-detect (or Set LVL Region).");
+    view.advance_ms(1000);
+    EXPECT_EQ(view.label("lbl_ocr"), "LVL unreadable");
+    EXPECT_FALSE(log.contains("[ERROR]"));
+    level_reader.push(7);
+    cycle();
+    EXPECT_THAT(view.texts(), ::testing::Contains("The level is read again."));
+}
+
 TEST_F(PollWorkerTest, PauseNoticesAtFirstSkipThenEveryThirtySeconds) {
     foreground = false;
     start();

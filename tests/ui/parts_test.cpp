@@ -72,17 +72,25 @@ private slots:
             << QPoint(1920 - 160, 100) << empty << QPoint(1920 - 160, 122);
         QTest::newRow("real size used when known")
             << QPoint(1800, 100) << QSize(100, 50) << QPoint(1800, 122);
+        QTest::newRow("wider than the room on either side kept on the screen")
+            << QPoint(1700, 100) << QSize(1800, 50) << QPoint(0, 122);
+        QTest::newRow("taller than the room above and below kept on the screen")
+            << QPoint(100, 500) << QSize(100, 900) << QPoint(100, 0);
     }
     void popup_placement() {
         QFETCH(QPoint, anchor);
         QFETCH(QSize, popup);
         QFETCH(QPoint, expected);
-        QCOMPARE(ui::popup_position(anchor, QSize(20, 20), popup, QSize(1920, 1080)), expected);
+        QCOMPARE(ui::popup_position(anchor, QSize(20, 20), popup, QRect(0, 0, 1920, 1080)), expected);
     }
 
     void popup_beside_main_window() {
-        QCOMPARE(ui::popup_position_beside({100, 50}, 400, {}, {1920, 1080}), QPoint(504, 50));
-        QCOMPARE(ui::popup_position_beside({1600, 50}, 400, {}, {1920, 1080}), QPoint(1600 - 164, 50));
+        const QRect screen(0, 0, 1920, 1080);
+        QCOMPARE(ui::popup_position_beside({100, 50}, 400, {}, screen), QPoint(504, 50));
+        QCOMPARE(ui::popup_position_beside({1600, 50}, 400, {}, screen), QPoint(1600 - 164, 50));
+        // Above a taskbar 40 px high: the popup stays above it.
+        QCOMPARE(ui::popup_position_beside({1600, 1000}, 300, {200, 100}, QRect(0, 0, 1920, 1040)),
+                 QPoint(1396, 940));
     }
 
     void interval_text_reads_back() {

@@ -26,7 +26,7 @@
 
 namespace {
 
-const char* READY = "Ready. Set regions, enter level, then press START.";
+const char* READY = "Ready. Open the game, check the regions (\u2699 > Reset Regions), then press START.";
 
 QStringList messages(const ExpTracker& window) {
     QStringList out;
@@ -53,6 +53,7 @@ class WindowTest : public QObject {
 
     std::unique_ptr<TempDir> dir;
     QString last_box_title;
+    QMessageBox::StandardButton last_box_default = QMessageBox::NoButton;
 
     void write_config(const std::string& json) {
         std::ofstream(dir->path() / "exp_tracker_config.json", std::ios::binary) << json;
@@ -95,7 +96,7 @@ private slots:
         QVERIFY(window->_first_run);
         QCOMPARE(
             messages(*window),
-            QStringList({READY, QString::fromUtf8("Tip: more themes are available under \u2699 > Theme.")}));
+            QStringList({READY, QString::fromUtf8("Tip: more themes are available under \u2699 > Config.")}));
         QVERIFY(!window->log->is_highlighted(0));
         QCOMPARE(window->lbl_map->text(), QString("(no map region set)"));
         QCOMPARE(window->lbl_exph->text(), QString("--"));
@@ -304,6 +305,7 @@ private slots:
         text = run_with_box(QMessageBox::No, [&] { window->_clear_history(); });
         QCOMPARE(text, QString("Delete all session history?\n\nFile: exp_sessions.csv\nSize: 0.5 KB\n\n"
                                "This cannot be undone."));
+        QCOMPARE(last_box_default, QMessageBox::No);
         QCOMPARE(TempDir::read(csv), std::string(512, 'x'));
 
         text = run_with_box(QMessageBox::Yes, [&] { window->_clear_history(); });
@@ -414,6 +416,7 @@ private:
             timer.stop();
             text = box->text();
             last_box_title = box->windowTitle();
+            last_box_default = box->standardButton(box->defaultButton());
             box->button(answer)->click();
         });
         timer.start(20);
