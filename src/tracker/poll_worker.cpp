@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "base/logging.h"
+#include "config/settings.h"
 #include "tracker/tracker_engine.h"
 
 namespace tracker {
@@ -133,7 +134,7 @@ void _poll_loop(const PollWorkerContext& c) {
         title = c.settings->game_window_title();
     } catch (...) {
         log_current_failure("Poll worker could not read the window title");
-        title = "Velmorra";
+        title = config::setting_default("game_window_title").get<std::string>();
     }
     PauseNotices pause;
     while (c.link->running && is_current(c)) {

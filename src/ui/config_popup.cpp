@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "base/logging.h"
-#include "ui/config_values.h"
+#include "config/settings.h"
 #include "ui/exp_tracker.h"
 #include "ui/recipes.h"
 #include "ui/theme.h"
@@ -58,7 +58,7 @@ void ExpTracker::_open_config() {
     line->setSpacing(0);
     line->addWidget(ui::_label(row, "Theme:", ui::FONT_MONO(), ui::MUTED, ui::DARK_BG));
     auto* group = new QButtonGroup(row);
-    const std::string current = ui::config_text(cfg, "theme", "dark");
+    const std::string current = config::theme(cfg);
     for (const auto& [name, palette] : ui::THEMES()) {
         QRadioButton* button = theme_button(row, name);
         group->addButton(button);
