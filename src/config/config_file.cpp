@@ -37,24 +37,6 @@ DamagedFile move_aside(const std::filesystem::path& file, const std::string& err
 
 } // namespace
 
-const Config& DEFAULT_CONFIG() {
-    static const Config defaults = [] {
-        Config d = Config::object();
-        d["capture_region"] = nullptr;
-        d["map_region"] = nullptr;
-        d["level_region"] = nullptr;
-        d["character_level"] = 1;
-        d["poll_interval_sec"] = 1;
-        d["map_confirm_reads"] = 3;
-        d["min_session_sec"] = 30;
-        d["window_x"] = 100;
-        d["window_y"] = 100;
-        d["theme"] = "amber";
-        return d;
-    }();
-    return defaults;
-}
-
 LoadedConfig load_config_reporting_damage() {
     auto file = writable_path({CONFIG_FILE_NAME});
     std::error_code ec;

@@ -7,7 +7,8 @@ namespace config {
 // The configuration mapping: keys keep their insertion order; unknown keys are kept and written back.
 using Config = nlohmann::ordered_json;
 
-// The default keys and values, in the order a fresh file is written.
+// The default keys and values, in the order a fresh file is written (defined with every key's
+// default in config/settings.cpp).
 const Config& DEFAULT_CONFIG();
 
 // What a load found besides the mapping, for the window to tell the player.

@@ -1,34 +1,20 @@
 #include "config/live_settings.h"
 
-#include <cmath>
+#include "config/settings.h"
 
 namespace config {
-namespace {
 
-std::optional<Region> region_of(const Config& cfg, const char* key) {
-    auto it = cfg.find(key);
-    return it == cfg.end() ? std::nullopt : region_from_json(*it);
+LiveSettings::LiveSettings() {
+    update(Config::object());
 }
 
-} // namespace
-
 void LiveSettings::update(const Config& cfg) {
-    auto capture = region_of(cfg, "capture_region");
-    auto level = region_of(cfg, "level_region");
-    auto map = region_of(cfg, "map_region");
-    double interval = 1.0;
-    if (auto it = cfg.find("poll_interval_sec"); it != cfg.end() && it->is_number()) {
-        double v = it->get<double>();
-        if (std::isfinite(v) && v > 0) {
-            interval = v;
-        }
-    }
-    std::string title = "Velmorra";
-    if (auto it = cfg.find("game_window_title"); it != cfg.end() && it->is_string()) {
-        title = it->get<std::string>();
-    }
-    auto flag = cfg.find("auto_map");
-    bool auto_map = !(flag != cfg.end() && flag->is_boolean() && !flag->get<bool>());
+    auto capture = config::capture_region(cfg);
+    auto level = config::level_region(cfg);
+    auto map = config::map_region(cfg);
+    double interval = config::poll_interval_sec(cfg);
+    std::string title = config::game_window_title(cfg);
+    bool auto_map = config::auto_map(cfg);
     std::lock_guard lock(mutex_);
     auto_map_ = auto_map;
     capture_region_ = capture;

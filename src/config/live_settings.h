@@ -11,9 +11,10 @@ namespace config {
 
 // The configuration values the poll worker reads while the UI thread may change them. The UI
 // thread calls update() after each change of the mapping; every getter returns a whole old or
-// new value.
+// new value. Until the first update() every value is its key's default.
 class LiveSettings {
 public:
+    LiveSettings();
     void update(const Config& cfg);
 
     std::optional<Region> capture_region() const;
@@ -29,8 +30,8 @@ private:
     std::optional<Region> capture_region_;
     std::optional<Region> level_region_;
     std::optional<Region> map_region_;
-    double poll_interval_sec_ = 1.0;
-    std::string game_window_title_ = "Velmorra";
+    double poll_interval_sec_ = 0;
+    std::string game_window_title_;
     bool auto_map_ = true;
 };
 

@@ -7,7 +7,7 @@
 #include <QMessageBox>
 
 #include "config/config_file.h"
-#include "config/region.h"
+#include "config/settings.h"
 #include "make_templates/template_tool.h"
 #include "ocr/png_io.h"
 #include "ocr/readers.h"
@@ -28,14 +28,6 @@ QString qpath(const std::filesystem::path& path) {
 
 std::ostream& out_of(const BuilderEnv& env) {
     return env.out ? *env.out : std::cout;
-}
-
-std::string game_window_title(const config::Config& cfg) {
-    const auto it = cfg.find("game_window_title");
-    if (it != cfg.end() && it->is_string()) {
-        return it->get<std::string>();
-    }
-    return "Velmorra";
 }
 
 void error_box(QWidget* parent, const QString& title, const QString& text) {
@@ -75,7 +67,7 @@ void _run_for_mode(const std::filesystem::path& base_dir, Mode mode, QWidget* pa
         return;
     }
 
-    const std::string title = game_window_title(config::load_config());
+    const std::string title = config::game_window_title(config::load_config());
     const bool visible =
         env.game_visible ? env.game_visible(title) : winapi::is_game_or_magpie_visible(title);
     if (!visible) {
@@ -134,7 +126,7 @@ bool _try_capture_preprocessed(Mode mode, std::ostream& out) {
             out << "  Pre-capture for " << name << " skipped: no region configured." << std::endl;
             return false;
         }
-        const std::optional<config::Region> region = config::region_from_json(*it);
+        const std::optional<config::Region> region = config::setting_region(cfg, key);
         if (!region) {
             throw std::runtime_error(std::string(key) + " is not a valid region: " + it->dump());
         }

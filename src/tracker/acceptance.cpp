@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "base/logging.h"
-#include "tracker/config_values.h"
+#include "config/settings.h"
 #include "tracker/format.h"
 #include "tracker/session_log.h"
 #include "tracker/text_cut.h"
@@ -20,13 +20,13 @@ constexpr int MAX_LEVEL = 200;
 
 void TrackerEngine::_handle_poll_result(double now, std::optional<int> level_val,
                                         std::optional<std::int64_t> exp_val, const std::string& exp_raw) {
-    if (level_val && *level_val != character_level(cfg_)) {
+    if (level_val && *level_val != config::character_level(cfg_)) {
         _on_level_changed(*level_val);
     }
     last_exp_raw = exp_raw;
 
     if (exp_val) {
-        long long max_exp = deps_.exp_for_level(character_level(cfg_));
+        long long max_exp = deps_.exp_for_level(config::character_level(cfg_));
         // A table without a positive entry for the level cannot judge readings; skip the check
         // rather than discard everything.
         if (max_exp > 0 && *exp_val > max_exp) {
@@ -69,7 +69,7 @@ void TrackerEngine::_handle_poll_result(double now, std::optional<int> level_val
 }
 
 void TrackerEngine::_start_session(const std::string& map, double now, std::int64_t exp) {
-    active_session.emplace(map, now, exp, character_level(cfg_));
+    active_session.emplace(map, now, exp, config::character_level(cfg_));
     view_._log("Session started: " + map);
 }
 
@@ -77,7 +77,7 @@ void TrackerEngine::_on_level_changed(int lvl) {
     if (lvl < MIN_LEVEL || lvl > MAX_LEVEL) {
         return;
     }
-    int old = character_level(cfg_);
+    int old = config::character_level(cfg_);
     cfg_["character_level"] = lvl;
     view_.set_lbl_level(std::to_string(lvl));
     if (lvl > old) {
@@ -97,7 +97,7 @@ void TrackerEngine::_finalise_session() {
     active_session.reset();
 
     double dur = session.duration_sec();
-    if (dur < min_session_sec(cfg_)) {
+    if (dur < config::min_session_sec(cfg_)) {
         view_._log("Short session on '" + session.map_name + "' (" + fixed_decimals(dur, 0) +
                    "s) \u2014 not logged.");
         return;

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "base/logging.h"
-#include "tracker/config_values.h"
+#include "config/settings.h"
 #include "tracker/region_ratios.h"
 #include "tracker/tracker_engine.h"
 
@@ -62,7 +62,7 @@ void TrackerEngine::_save_followed_regions() {
 }
 
 void TrackerEngine::_auto_detect_regions() {
-    std::string title = game_window_title(cfg_);
+    std::string title = config::game_window_title(cfg_);
     std::optional<winapi::GameWindowRect> found;
     try {
         found = deps_.find_game_window_rect(title);
@@ -89,7 +89,7 @@ void TrackerEngine::_auto_detect_regions() {
 void TrackerEngine::_startup_auto_detect(int attempts_left) {
     bool visible = false;
     try {
-        visible = deps_.is_game_or_magpie_visible(game_window_title(cfg_));
+        visible = deps_.is_game_or_magpie_visible(config::game_window_title(cfg_));
     } catch (const std::exception& e) {
         logging::log_failure(spdlog::level::err, "Startup auto-detect: window check failed", e);
     }
@@ -118,7 +118,7 @@ void TrackerEngine::_track_window_tick() {
 }
 
 void TrackerEngine::_track_window_step() {
-    auto found = deps_.find_game_window_rect(game_window_title(cfg_));
+    auto found = deps_.find_game_window_rect(config::game_window_title(cfg_));
     if (found && usable(*found)) {
         ClientRect rect{found->x, found->y, found->width, found->height};
         if (_tracked_rect != rect) {

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "base/logging.h"
-#include "tracker/config_values.h"
+#include "config/settings.h"
 #include "tracker/interval.h"
 #include "tracker/poll_worker.h"
 #include "tracker/tracker_engine.h"
@@ -15,7 +15,7 @@ constexpr int UI_TICK_MS = 1000;
 } // namespace
 
 void TrackerEngine::_start() {
-    if (!config_region(cfg_, "capture_region")) {
+    if (!config::capture_region(cfg_)) {
         view_.show_warning("No EXP Region", "Please set an EXP capture region first.");
         return;
     }

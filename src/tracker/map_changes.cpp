@@ -2,7 +2,7 @@
 #include <exception>
 
 #include "base/logging.h"
-#include "tracker/config_values.h"
+#include "config/settings.h"
 #include "tracker/tracker_engine.h"
 
 namespace tracker {
@@ -52,7 +52,7 @@ void do_read(const MapReadContext& c) {
 } // namespace
 
 void TrackerEngine::_read_map_once() {
-    auto region = config_region(cfg_, "map_region");
+    auto region = config::map_region(cfg_);
     if (!region) {
         view_.show_warning("No Map Region", "Please set a map region first.");
         return;
@@ -83,7 +83,7 @@ void TrackerEngine::_handle_map_change(const std::string& new_map, double now) {
     current_map = new_map;
     view_.set_lbl_map(new_map);
     if (current_exp) {
-        active_session.emplace(new_map, now, *current_exp, character_level(cfg_));
+        active_session.emplace(new_map, now, *current_exp, config::character_level(cfg_));
         view_._log("Entered: " + new_map);
     }
 }

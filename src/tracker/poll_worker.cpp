@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "base/logging.h"
+#include "config/settings.h"
 #include "tracker/auto_map.h"
 #include "tracker/failure_episode.h"
 #include "tracker/read_problem.h"
@@ -188,7 +189,7 @@ void _poll_loop(const PollWorkerContext& c) {
         title = c.settings->game_window_title();
     } catch (...) {
         log_current_failure("Poll worker could not read the window title");
-        title = "Velmorra";
+        title = config::setting_default("game_window_title").get<std::string>();
     }
     PauseNotices pause;
     ReadWatch watch;

@@ -1,7 +1,7 @@
 // The texts of the statistic cards and of the OCR status line.
 #include <algorithm>
 
-#include "tracker/config_values.h"
+#include "config/settings.h"
 #include "tracker/format.h"
 #include "tracker/text_cut.h"
 #include "tracker/tracker_engine.h"
@@ -65,7 +65,7 @@ void TrackerEngine::_refresh(std::optional<std::int64_t> exp) {
     if (!exp) {
         return;
     }
-    long long exp_needed = deps_.exp_for_level(character_level(cfg_));
+    long long exp_needed = deps_.exp_for_level(config::character_level(cfg_));
     view_.set_lbl_curexp(fmt_num(*exp));
 
     std::int64_t gain = 0;

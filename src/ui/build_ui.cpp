@@ -6,12 +6,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "tracker/config_values.h"
+#include "config/settings.h"
 #include "ui/app_icon.h"
-#include "ui/config_values.h"
 #include "ui/exp_tracker.h"
 #include "ui/history_panel.h"
 #include "ui/recipes.h"
+#include "ui/setting_texts.h"
 #include "ui/text_var.h"
 #include "ui/theme.h"
 #include "ui/window_drag.h"
@@ -109,7 +109,7 @@ QWidget* ExpTracker::_build_map_row() {
     QVBoxLayout* column = nullptr;
     QWidget* row = make_row(this, column, 10, 6, 10, 0);
     column->addWidget(ui::_label(row, "MAP", ui::FONT_SMALL(), ui::MUTED, ui::DARK_BG), 0, Qt::AlignLeft);
-    const bool has_map_region = ui::config_region(cfg, "map_region").has_value();
+    const bool has_map_region = config::map_region(cfg).has_value();
     lbl_map = ui::_label(row, has_map_region ? "(click READ MAP)" : "(no map region set)",
                          ui::consolas(10, true), ui::BLUE, ui::DARK_BG);
     lbl_map->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -139,7 +139,7 @@ QWidget* ExpTracker::_build_level_row() {
     QWidget* row = make_row(this, line, 10, 2, 10, 2);
     line->addWidget(ui::_label(row, "Level:", ui::FONT_MONO(), ui::MUTED, ui::DARK_BG));
     line->addSpacing(4);
-    lbl_level = ui::_label(row, QString::number(tracker::character_level(cfg)), ui::FONT_MONO(), ui::LVL_FG,
+    lbl_level = ui::_label(row, QString::number(config::character_level(cfg)), ui::FONT_MONO(), ui::LVL_FG,
                            ui::DARK_BG);
     lbl_level->setFixedWidth(char_width(ui::FONT_MONO()) * 4);
     lbl_level->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

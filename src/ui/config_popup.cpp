@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "base/logging.h"
-#include "ui/config_values.h"
+#include "config/settings.h"
 #include "ui/exp_tracker.h"
 #include "ui/recipes.h"
 #include "ui/theme.h"
@@ -80,7 +80,7 @@ void ExpTracker::_open_config() {
     line->setSpacing(0);
     line->addWidget(ui::_label(row, "Theme:", ui::FONT_MONO(), ui::MUTED, ui::DARK_BG));
     auto* group = new QButtonGroup(row);
-    const std::string current = ui::config_text(cfg, "theme", "dark");
+    const std::string current = config::theme(cfg);
     for (const auto& [name, palette] : ui::THEMES()) {
         QRadioButton* button = theme_button(row, name);
         group->addButton(button);
@@ -93,7 +93,7 @@ void ExpTracker::_open_config() {
     line->addStretch(1);
     popup->layout()->addWidget(row);
     popup->layout()->addWidget(
-        auto_map_row(popup, ui::config_bool(cfg, "auto_map", true), [this](bool on) { _set_auto_map(on); }));
+        auto_map_row(popup, config::auto_map(cfg), [this](bool on) { _set_auto_map(on); }));
 
     QPushButton* close = ui::_closing_button(popup, "CLOSE", ui::FONT_MONO(), ui::MUTED, 4, 8);
     close->setCursor(Qt::ArrowCursor);

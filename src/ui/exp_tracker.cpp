@@ -16,11 +16,11 @@
 #include "base/logging.h"
 #include "config/map_names.h"
 #include "config/paths.h"
+#include "config/settings.h"
 #include "config/tesseract_lookup.h"
 #include "ocr/map_name_reader.h"
 #include "ocr/templates.h"
 #include "tracker/session_log.h"
-#include "ui/config_values.h"
 #include "ui/history_panel.h"
 #include "ui/text_var.h"
 #include "ui/theme.h"
@@ -55,7 +55,7 @@ ExpTracker::ExpTracker(tracker::TrackerDeps deps) : _alive(std::make_shared<ui::
     cfg = std::move(loaded.cfg);
     _config_damaged = loaded.damaged;
     // Widgets take their colours when they are made, so the theme comes before any of them.
-    ui::_apply_theme(ui::config_text(cfg, "theme", "dark"));
+    ui::_apply_theme(config::theme(cfg));
 
     ocr::load_templates();
     _locate_tesseract();
@@ -77,7 +77,7 @@ ExpTracker::~ExpTracker() {
 
 void ExpTracker::_locate_tesseract() {
     _tesseract_ok = false;
-    const auto found = config::resolve_tesseract(ui::config_text(cfg, "tesseract_path", ""));
+    const auto found = config::resolve_tesseract(config::tesseract_path(cfg));
     if (!found) {
         logging::log().error("Tesseract not found in config, common paths, or PATH");
         return;
@@ -93,7 +93,7 @@ void ExpTracker::_place_window() {
     // frame is not known on every system, and a position restored one way and stored the other
     // moves the window by the title bar at every start.
     adjustSize();
-    const QPoint inside(ui::config_int(cfg, "window_x", 100), ui::config_int(cfg, "window_y", 100));
+    const QPoint inside(config::window_x(cfg), config::window_y(cfg));
     setGeometry(QRect(inside, size()));
 }
 
@@ -193,7 +193,7 @@ void ExpTracker::_log_region_status() {
     static const char* const KEYS[][2] = {
         {"capture_region", "EXP"}, {"map_region", "Map"}, {"level_region", "Level"}};
     for (const auto& [key, label] : KEYS) {
-        const auto region = ui::config_region(cfg, key);
+        const auto region = config::setting_region(cfg, key);
         if (region) {
             _log(std::string(label) + " region: (" + std::to_string(region->left) + "," +
                  std::to_string(region->top) + ") " + std::to_string(region->width) + "x" +

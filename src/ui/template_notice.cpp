@@ -6,9 +6,9 @@
 #include <QTimer>
 
 #include "base/logging.h"
+#include "config/settings.h"
 #include "ocr/readers.h"
 #include "ocr/templates.h"
-#include "ui/config_values.h"
 #include "ui/exp_tracker.h"
 #include "ui/recipes.h"
 #include "ui/theme.h"
@@ -48,14 +48,14 @@ void ExpTracker::_prime_templates_if_missing() {
         return;
     }
     _have_fresh_sample = false;
-    const std::string title = ui::config_text(cfg, "game_window_title", "Velmorra");
+    const std::string title = config::game_window_title(cfg);
     if (winapi::is_game_or_magpie_visible(title)) {
         // The results do not matter: each read leaves the debug image the builder cuts up.
         try {
-            if (const auto exp_region = ui::config_region(cfg, "capture_region")) {
+            if (const auto exp_region = config::capture_region(cfg)) {
                 ocr::ocr_exp(*exp_region);
             }
-            if (const auto level_region = ui::config_region(cfg, "level_region")) {
+            if (const auto level_region = config::level_region(cfg)) {
                 ocr::ocr_level(*level_region);
             }
             _have_fresh_sample = true;

@@ -51,6 +51,30 @@ wait_for_popup() { # <title>: its window id
     timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1
 }
 
+# Waiting on what the screen shows, never for a fixed time: each check is retried on a fresh
+# picture until it holds, and fails with what was last seen when it never does.
+WAIT_LIMIT=200 # tries, 0.1 s apart
+expect_pixel() { # <x> <y> <colour> <what>
+    local seen=""
+    for _ in $(seq $WAIT_LIMIT); do
+        shot
+        seen=$(pixel "$1" "$2")
+        [[ "$seen" == "$3" ]] && return 0
+        sleep 0.1
+    done
+    fail "$4: expected '$3', got '$seen'"
+}
+expect_position() { # <window> <x> <y> <what>
+    local x y seen=""
+    for _ in $(seq $WAIT_LIMIT); do
+        read -r x y _ _ < <(geometry "$1")
+        seen="$x,$y"
+        [[ "$seen" == "$2,$3" ]] && return 0
+        sleep 0.1
+    done
+    fail "$4: expected '$2,$3', got '$seen'"
+}
+
 # --- Each theme: the colours of the window's surfaces, at the stored position ---
 declare -A BG=([dark]="#0d0d1a" [dark_amber]="#1e1005" [amber]="#e8d2a0" [nonsense]="#0d0d1a")
 declare -A TITLE=([dark]="#1a1228" [dark_amber]="#110900" [amber]="#d9a35c" [nonsense]="#1a1228")
@@ -60,9 +84,8 @@ for theme in dark dark_amber amber nonsense; do
     start_app "$work/$theme" "{\"theme\": \"$theme\", \"window_x\": 50, \"window_y\": 40}"
     read -r x y w h < <(geometry "$wid")
     check_eq "$x,$y" "50,40" "$theme: window position"
-    sleep 0.3
-    shot
-    check_eq "$(pixel $((x + 3)) $((y + 5)))" "${TITLE[$theme]}" "$theme: title bar"
+    # The first check waits until the window is painted; the rest then see the same picture.
+    expect_pixel $((x + 3)) $((y + 5)) "${TITLE[$theme]}" "$theme: title bar"
     check_eq "$(pixel $((x + 3)) $((y + 120)))" "${BG[$theme]}" "$theme: window background"
     check_eq "$(pixel $((x + 150)) $((y + 100)))" "${PANEL[$theme]}" "$theme: card"
     check_eq "$(pixel $((x + w - 20)) $((y + h - 15)))" "${LOGBG[$theme]}" "$theme: history panel"
@@ -87,10 +110,8 @@ gear_bottom=$((ny - 2))
 xdotool windowunmap "$notice"
 
 # --- The gear menu opens at the gear's bottom-left corner in the theme's colours ---
-xdotool mousemove $((gear_x + 4)) $((gear_bottom - 6)) click 1
-sleep 0.6
-shot
-check_eq "$(pixel $((gear_x + 2)) $((gear_bottom + 2)))" "#e8d2a0" "menu background (amber default)"
+xdotool mousemove --sync $((gear_x + 4)) $((gear_bottom - 6)) click 1
+expect_pixel $((gear_x + 2)) $((gear_bottom + 2)) "#e8d2a0" "menu background (amber default)"
 # "Config" is the first entry.
 xdotool mousemove $((gear_x + 30)) $((gear_bottom + 12)) click 1
 config_popup=$(wait_for_popup "Config")
@@ -100,15 +121,12 @@ check_eq "$cx,$cy" "$gear_x,$((gear_bottom + 2))" "Config popup position"
 
 # --- Dragging by a card moves the window by the pointer's travel ---
 read -r x y _ _ < <(geometry "$wid")
-xdotool mousemove $((x + 150)) $((y + 100)) mousedown 1
+xdotool mousemove --sync $((x + 150)) $((y + 100)) mousedown 1
 for step in 1 2 3 4 5 6; do
-    xdotool mousemove $((x + 150 + 10 * step)) $((y + 100 + 5 * step))
-    sleep 0.05
+    xdotool mousemove --sync $((x + 150 + 10 * step)) $((y + 100 + 5 * step))
 done
 xdotool mouseup 1
-sleep 0.3
-read -r x2 y2 _ _ < <(geometry "$wid")
-check_eq "$x2,$y2" "$((x + 60)),$((y + 30))" "window after the drag"
+expect_position "$wid" $((x + 60)) $((y + 30)) "window after the drag"
 
 # --- A button pressed, dragged and released over itself still does its work ---
 # RESET (third button of the control row) writes a history line, which changes what the panel shows.
@@ -122,23 +140,32 @@ reset_y=$((y + h - 125))
 shot
 check_eq "$(pixel "$reset_x" "$reset_y")" "#d9b978" "RESET button found"
 before=$(log_bg_pixels $((x + 12)) $((y + h - 90)) $((w - 24)) 80)
-xdotool mousemove "$reset_x" "$reset_y" mousedown 1
+xdotool mousemove --sync "$reset_x" "$reset_y" mousedown 1
 for step in 1 2 3 4; do
-    xdotool mousemove $((reset_x + 5 * step)) $((reset_y + 3 * step))
-    sleep 0.05
+    xdotool mousemove --sync $((reset_x + 5 * step)) $((reset_y + 3 * step))
 done
 xdotool mouseup 1
-sleep 0.5
-read -r x2 y2 _ _ < <(geometry "$wid")
-check_eq "$x2,$y2" "$((x + 20)),$((y + 12))" "window after dragging RESET"
-shot
-after=$(log_bg_pixels $((x2 + 12)) $((y2 + h - 90)) $((w - 24)) 80)
+x2=$((x + 20))
+y2=$((y + 12))
+expect_position "$wid" "$x2" "$y2" "window after dragging RESET"
+after=$before
+for _ in $(seq $WAIT_LIMIT); do
+    shot
+    after=$(log_bg_pixels $((x2 + 12)) $((y2 + h - 90)) $((w - 24)) 80)
+    (( after != before )) && break
+    sleep 0.1
+done
 (( after != before )) || fail "RESET did not write its history line ($before -> $after)"
 
 # --- Closing through the window frame stores the position and saves ---
 openbox --sm-disable > /dev/null 2>&1 &
 pids+=($!)
-sleep 1
+# The window manager is up once it has announced itself on the root window.
+for _ in $(seq $WAIT_LIMIT); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "the window manager did not start"
 read -r x y _ _ < <(geometry "$wid")
 xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
 for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done

@@ -110,7 +110,11 @@ tracker::TrackerDeps EngineTest::deps() {
     d.sleep = [this](double s) { sleeper.sleep(s); };
     d.spawn = [this](std::function<void()> body) {
         std::lock_guard lock(threads_mutex);
-        threads.emplace_back(std::move(body));
+        if (hold_spawns) {
+            held.push_back(std::move(body));
+        } else {
+            threads.emplace_back(std::move(body));
+        }
     };
     d.ocr_exp = [this](const config::Region& r, std::optional<std::int64_t> prev) {
         return exp_reader.next(region_text(r) + " prev=" + (prev ? std::to_string(*prev) : "none"));
@@ -203,6 +207,15 @@ void EngineTest::finish_workers() {
     for (auto& t : all) {
         t.join();
     }
+}
+
+void EngineTest::run_held(std::size_t index) {
+    std::function<void()> body;
+    {
+        std::lock_guard lock(threads_mutex);
+        body = held.at(index);
+    }
+    std::thread(body).join();
 }
 
 void EngineTest::TearDown() {

@@ -138,5 +138,11 @@ protected:
     std::map<int, long long> exp_table;
     std::mutex threads_mutex;
     std::vector<std::thread> threads;
+    // While set, spawned work is kept here instead of started, so a test chooses when and in which
+    // order each piece runs (run_held).
+    bool hold_spawns = false;
+    std::vector<std::function<void()>> held;
+    // Runs held work `index` to its end on a thread of its own.
+    void run_held(std::size_t index);
     std::unique_ptr<tracker::TrackerEngine> engine;
 };

@@ -124,11 +124,15 @@ TEST_F(MapChangesTest, NewMapWhileIdleStartsASessionThatCloseReports) {
 }
 
 TEST_F(MapChangesTest, ReadsAreAppliedInArrivalOrder) {
+    // The later READ MAP finishes first: what arrives last wins, whatever the start order.
+    hold_spawns = true;
+    engine->_read_map_once();
+    engine->_read_map_once();
+    ASSERT_EQ(held.size(), 2u);
     map_reader.push({"A", true});
     map_reader.push({"B", true});
-    engine->_read_map_once();
-    engine->_read_map_once();
-    finish_workers();
+    run_held(1);
+    run_held(0);
     view.run_posted();
     EXPECT_EQ(engine->current_map, "B");
     EXPECT_EQ(view.label("lbl_map"), "B");

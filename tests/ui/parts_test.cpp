@@ -7,11 +7,12 @@
 
 #include "config/config_file.h"
 #include "config/paths.h"
+#include "config/settings.h"
 #include "ui/app_icon.h"
-#include "ui/config_values.h"
 #include "ui/history_panel.h"
 #include "ui/ico_file.h"
 #include "ui/recipes.h"
+#include "ui/setting_texts.h"
 #include "ui/theme.h"
 
 namespace {
@@ -110,10 +111,10 @@ private slots:
         cfg["window_x"] = "left";
         cfg["window_y"] = -1500;
         cfg["theme"] = 7;
-        QCOMPARE(ui::config_int(cfg, "window_x", 100), 100);
-        QCOMPARE(ui::config_int(cfg, "window_y", 100), -1500);
-        QCOMPARE(ui::config_int(cfg, "missing", 100), 100);
-        QCOMPARE(ui::config_text(cfg, "theme", "dark"), std::string("dark"));
+        QCOMPARE(config::window_x(cfg), 100);
+        QCOMPARE(config::window_y(cfg), -1500);
+        QCOMPARE(config::window_x(config::Config::object()), 100);
+        QCOMPARE(config::theme(cfg), std::string("dark"));
     }
 
     void history_lines_and_highlight() {
