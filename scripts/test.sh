@@ -9,7 +9,11 @@ bash scripts/install_deps.sh
 # only what changed. Paths are taken relative to the clone so that clones share the cache.
 export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR="$root"
 
-# The release build also cross-builds the Windows test program with MinGW-w64 (tests/wine).
+# The release build also cross-builds every program and test for Windows with MinGW-w64
+# (tests/wine), against libspng and Qt built for Windows once per machine into the user's cache
+# (Qt: about 50 minutes on 2 cores, only on the first run).
+bash scripts/build_spng_windows.sh
+bash scripts/build_qt_windows.sh
 cmake --preset release
 cmake --build --preset release
 
