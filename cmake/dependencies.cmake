@@ -19,7 +19,6 @@ endif()
 
 if(EXPT_BUILD_UI)
     find_package(Qt6 REQUIRED COMPONENTS Widgets)
-    set(CMAKE_AUTOMOC ON)
 endif()
 
 if(EXPT_BUILD_TESTS)
