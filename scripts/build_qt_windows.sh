@@ -65,6 +65,13 @@ if [[ "${1:-}" == "--print-prefix" ]]; then
     echo "$prefix"
     exit 0
 fi
+# One build at a time per machine: a second run waits for the first and then uses its result.
+mkdir -p "$cache"
+exec 9>"$prefix.lock"
+if ! flock -n 9; then
+    echo "Another run is building Qt $upstream for Windows; waiting for it."
+    flock 9
+fi
 if [[ -f "$stamp" ]]; then
     echo "Qt $upstream for Windows is already built."
     echo "$prefix"

@@ -39,6 +39,10 @@ if [[ "${1:-}" == "--print-prefix" ]]; then
     echo "$prefix"
     exit 0
 fi
+# One build at a time per machine: a second run waits for the first and then uses its result.
+mkdir -p "$cache"
+exec 9>"$prefix.lock"
+flock 9
 if [[ -f "$stamp" ]]; then
     echo "$prefix"
     exit 0
