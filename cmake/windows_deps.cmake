@@ -13,6 +13,14 @@ function(expt_windows_prefix out script)
     set(${out} "${_prefix}" PARENT_SCOPE)
 endfunction()
 
+# Without Qt, -static links the C++ runtime and winpthreads in, so the programs need no DLLs
+# beside them (and run under Wine as they are). With Qt, Qt's DLLs use the runtime DLLs, so the
+# programs do too: one C++ runtime in the process, placed beside them with Qt's DLLs
+# (cmake/windows_runtime.cmake). A link option, not a cached flag, so that it follows the switch.
+if(NOT EXPT_BUILD_UI)
+    add_link_options(-static)
+endif()
+
 if(NOT EXPT_WINDOWS_SPNG_PREFIX)
     expt_windows_prefix(EXPT_WINDOWS_SPNG_PREFIX build_spng_windows.sh)
 endif()
