@@ -20,7 +20,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
     { cat "$work/cpack.txt"; fail "cpack"; }
 deb=$(find "$work/out" -maxdepth 1 -name '*.deb' | head -n1)
 [[ -n "$deb" ]] || fail "no .deb made"
-dpkg-deb -I "$deb" | grep -q 'Depends:.*libqt6widgets6' || fail "the package does not depend on Qt"
+info=$(dpkg-deb -I "$deb")
+[[ "$info" == *"Depends:"*libqt6widgets6* ]] || fail "the package does not depend on Qt"
 
 dpkg-deb -x "$deb" "$work/root"
 dir=$work/root/opt/exp-tracker
