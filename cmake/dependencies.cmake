@@ -1,4 +1,7 @@
 find_package(Threads REQUIRED)
+if(WIN32 AND CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX)
+    include(${CMAKE_CURRENT_LIST_DIR}/windows_deps.cmake)
+endif()
 find_package(spdlog REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
 
@@ -16,7 +19,6 @@ endif()
 
 if(EXPT_BUILD_UI)
     find_package(Qt6 REQUIRED COMPONENTS Widgets)
-    set(CMAKE_AUTOMOC ON)
 endif()
 
 if(EXPT_BUILD_TESTS)

@@ -1,6 +1,6 @@
 # Cross build for 64-bit Windows with MinGW-w64 on Debian (package g++-mingw-w64-x86-64-posix).
-# The posix thread model gives std::thread and std::mutex; -static links the C++ runtime and
-# winpthreads in, so the programs need no DLLs beside them (and run under Wine as they are).
+# The posix thread model gives std::thread and std::mutex. How the C++ runtime is linked
+# depends on whether Qt is part of the build: see cmake/windows_deps.cmake.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -14,5 +14,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

@@ -9,7 +9,10 @@ bash scripts/install_deps.sh
 # only what changed. Paths are taken relative to the clone so that clones share the cache.
 export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR="$root"
 
-# The release build also cross-builds the Windows test program with MinGW-w64 (tests/wine).
+# The release build also cross-builds the core and its tests for Windows with MinGW-w64
+# (tests/wine), against libspng built for Windows once per machine into the user's cache. The Qt
+# programs for Windows are built by scripts/build_windows_zip.sh.
+bash scripts/build_spng_windows.sh
 cmake --preset release
 cmake --build --preset release
 

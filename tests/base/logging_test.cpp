@@ -40,8 +40,9 @@ TEST(Logging, FileIsAppendedAcrossSetups) {
     logging::log().info("second");
     auto text = TempDir::read(file);
     EXPECT_EQ(text.rfind("earlier line\n", 0), 0u);
-    EXPECT_NE(text.find("[INFO] first\n"), std::string::npos);
-    EXPECT_NE(text.find("[INFO] second\n"), std::string::npos);
+    // Lines end in CR LF on Windows.
+    EXPECT_NE(text.find("[INFO] first"), std::string::npos);
+    EXPECT_NE(text.find("[INFO] second"), std::string::npos);
 }
 
 TEST(Logging, LargeFileIsMovedAsideAtStartKeepingOneOlderFile) {

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Builds Qt for 64-bit Windows (MinGW-w64) once per machine, from Debian's qtbase source of the
+# same version as the host Qt, whose moc, rcc and uic the cross build uses. Only what the programs
+# use: Core, Gui, Widgets, Test, the "windows" platform plugin and the style plugins, as DLLs
+# (shared Qt keeps the LGPL simple: a player can swap the DLLs) with Qt's bundled zlib, libpng,
+# freetype, harfbuzz and pcre2.
+# The result goes to ${XDG_CACHE_HOME:-~/.cache}/exp_tracker/qt-<version>-mingw-<options hash>;
+# a stamp written last marks it complete, and a folder without it is built again from scratch.
+# The last line printed is the prefix. --print-prefix only prints it (and fails if not built).
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/debian_source.sh"
+
+version=$(dpkg-query -W -f='${Version}' qt6-base-dev)  # e.g. 6.4.2+dfsg-10
+upstream=${version%%+*}
+upstream=${upstream%%-*}
+mingw=x86_64-w64-mingw32
+options=(
+    -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_SYSTEM_NAME=Windows
+    -DCMAKE_SYSTEM_PROCESSOR=x86_64
+    -DCMAKE_C_COMPILER=$mingw-gcc-posix
+    -DCMAKE_CXX_COMPILER=$mingw-g++-posix
+    -DCMAKE_RC_COMPILER=$mingw-windres
+    -DCMAKE_FIND_ROOT_PATH=/usr/$mingw
+    -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER
+    -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY
+    -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
+    -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY
+    -DQT_QMAKE_TARGET_MKSPEC=win32-g++
+    -DQT_HOST_PATH=/usr
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake
+    -DBUILD_SHARED_LIBS=ON
+    -DQT_BUILD_EXAMPLES=OFF
+    -DQT_BUILD_TESTS=OFF
+    -DQT_BUILD_BENCHMARKS=OFF
+    -DFEATURE_system_zlib=OFF
+    -DFEATURE_system_png=OFF
+    -DFEATURE_system_freetype=OFF
+    -DFEATURE_system_harfbuzz=OFF
+    -DFEATURE_system_pcre2=OFF
+    -DFEATURE_system_jpeg=OFF
+    -DFEATURE_jpeg=OFF
+    -DFEATURE_network=OFF
+    -DFEATURE_sql=OFF
+    -DFEATURE_dbus=OFF
+    -DFEATURE_opengl=OFF
+    -DFEATURE_printsupport=OFF
+    -DFEATURE_concurrent=OFF
+    -DFEATURE_xml=OFF
+    -DFEATURE_vulkan=OFF
+    -DFEATURE_direct2d=OFF
+    # Debian's tarball leaves out src/3rdparty/wintab, which tablet events need.
+    -DFEATURE_tabletevent=OFF
+    # 6.4.2's Windows plugin guards its software-OpenGL check with dynamicgl only.
+    -DFEATURE_dynamicgl=OFF
+)
+hash=$(printf '%s\n' "$version" "${options[@]}" | sha256sum | cut -c1-12)
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/exp_tracker
+prefix=$cache/qt-$upstream-mingw-$hash
+stamp=$prefix/.complete
+
+if [[ "${1:-}" == "--print-prefix" ]]; then
+    [[ -f "$stamp" ]] || { echo "Qt for Windows is not built yet: run $0" >&2; exit 1; }
+    echo "$prefix"
+    exit 0
+fi
+# One build at a time per machine: a second run waits for the first and then uses its result.
+mkdir -p "$cache"
+exec 9>"$prefix.lock"
+if ! flock -n 9; then
+    echo "Another run is building Qt $upstream for Windows; waiting for it."
+    flock 9
+fi
+if [[ -f "$stamp" ]]; then
+    echo "Qt $upstream for Windows is already built."
+    echo "$prefix"
+    exit 0
+fi
+
+work=$cache/work-qt-$upstream-mingw-$hash
+echo "Building Qt $upstream for Windows (once per machine; about 45-50 minutes on 2 cores)."
+echo "Work folder: $work"
+rm -rf "$prefix"
+# A build cut short (a closed session, a reboot) goes on where it stopped: the work folder is
+# keyed by the same options, and ninja redoes whatever was not finished.
+if [[ -f "$work/build/build.ninja" ]] && src=$(ls -d "$work"/src/qt6-base-*/ 2>/dev/null | head -n1) && [[ -n "$src" ]]; then
+    echo "Going on with the build in $work."
+    src=${src%/}
+else
+    rm -rf "$work"
+    mkdir -p "$work"
+    src=$(debian_source qt6-base "$version" "$work/src")
+fi
+
+jobs=${EXPT_QT_JOBS:-$(nproc)}
+[[ -f "$work/build/build.ninja" ]] ||
+    cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}"
+cmake --build "$work/build" -j"$jobs"
+cmake --install "$work/build"
+# The licence texts the release ships beside Qt's DLLs: Qt's own, the bundled libraries' and
+# Debian's summary of both.
+licenses=$prefix/share/licenses/qt
+mkdir -p "$licenses/3rdparty"
+cp "$src"/LICENSES/*.txt "$src/debian/copyright" "$licenses/"
+(cd "$src/src/3rdparty" && find . -mindepth 2 -maxdepth 2 -type f \
+    \( -iname '*licen[cs]e*' -o -iname 'copying*' \) -exec cp --parents {} "$licenses/3rdparty/" \;)
+printf '%s\n' "$version" "${options[@]}" >"$prefix/build-options.txt"
+touch "$stamp"
+rm -rf "$work"
+echo "Qt $upstream for Windows is built."
+echo "$prefix"

@@ -1,0 +1,17 @@
+# Builds the whole MinGW cross build, going on past failures, then removes every program that is
+# not up to date: a compile error then fails that program's tests instead of running an old copy,
+# and the native build goes on.
+# cmake -DBUILD_DIR=... -DMAKE_PROGRAM=ninja -DPROGRAMS=a,b -P build_windows_tree.cmake
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} -- -k 0 RESULT_VARIABLE rc)
+if(rc EQUAL 0)
+    return()
+endif()
+string(REPLACE "," ";" PROGRAMS "${PROGRAMS}")
+foreach(program IN LISTS PROGRAMS)
+    execute_process(COMMAND ${MAKE_PROGRAM} -C ${BUILD_DIR} -n bin/${program}.exe
+                    OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE dry_rc)
+    if(NOT dry_rc EQUAL 0 OR NOT out MATCHES "no work to do")
+        message(WARNING "${program}.exe did not build for Windows; its tests will fail")
+        file(REMOVE ${BUILD_DIR}/bin/${program}.exe)
+    endif()
+endforeach()

@@ -1,0 +1,17 @@
+# Fails, naming them, when programs of the Windows cross build are missing.
+# cmake -DBIN_DIR=... -DPROGRAMS=a,b -DQT_BUILT=ON|OFF -P check_programs.cmake
+set(missing)
+string(REPLACE "," ";" PROGRAMS "${PROGRAMS}")
+foreach(program IN LISTS PROGRAMS)
+    if(NOT EXISTS ${BIN_DIR}/${program}.exe)
+        list(APPEND missing ${program}.exe)
+    endif()
+endforeach()
+if(NOT QT_BUILT)
+    list(APPEND missing "the Qt programs (Qt for Windows is not built: bash scripts/build_qt_windows.sh)")
+endif()
+if(missing)
+    list(JOIN missing ", " text)
+    message(FATAL_ERROR "Not built for Windows: ${text}")
+endif()
+message(STATUS "Every program is built for Windows in ${BIN_DIR}")
