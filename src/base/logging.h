@@ -16,7 +16,7 @@ namespace logging {
 inline constexpr const char* LOGGER_NAME = "exp_tracker";
 
 // Opens `file` for appending (shared with other instances) and sends every line there and to
-// standard error. Throws spdlog::spdlog_ex when the file cannot be opened.
+// standard error. Throws std::system_error when the file cannot be opened.
 void setup_log(const std::filesystem::path& file);
 
 // The process logger. Before setup_log it writes to standard error only.

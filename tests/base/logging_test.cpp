@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/log_file_sink.h"
 #include "base/logging.h"
+#include "base/system_files.h"
 #include "log_capture.h"
 #include "temp_dir.h"
 
@@ -39,9 +41,35 @@ TEST(Logging, FileIsAppendedAcrossSetups) {
     logging::setup_log(file);
     logging::log().info("second");
     auto text = TempDir::read(file);
+    const std::string eol(base::native_line_break());
     EXPECT_EQ(text.rfind("earlier line\n", 0), 0u);
-    EXPECT_NE(text.find("[INFO] first\n"), std::string::npos);
-    EXPECT_NE(text.find("[INFO] second\n"), std::string::npos);
+    EXPECT_NE(text.find("[INFO] first" + eol), std::string::npos);
+    EXPECT_NE(text.find("[INFO] second" + eol), std::string::npos);
+}
+
+// A player's folder may be named in any script (on Windows beyond the ANSI code page), and a
+// second instance that is refused the lock appends to the same file while the first runs.
+TEST(Logging, FolderNamedInAnyScriptAndSharedWithAnotherInstance) {
+    TempDir dir;
+    const auto folder =
+        dir.path() / std::filesystem::path(u8"Spieler \u00dcn\u00efc\u00f8d\u00e9 \u7d4c\u9a13");
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "exp_tracker.log";
+    logging::LogFileSink other_instance(file);
+    logging::setup_log(file);
+    logging::log().info("from the first");
+    other_instance.log(spdlog::details::log_msg("exp_tracker", spdlog::level::warn, "from the second"));
+    other_instance.flush();
+
+    const std::string eol(base::native_line_break());
+    auto text = TempDir::read(file);
+    EXPECT_NE(text.find("[INFO] from the first" + eol), std::string::npos) << text;
+    EXPECT_NE(text.find("from the second" + eol), std::string::npos) << text;
+    std::vector<std::filesystem::path> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        names.push_back(entry.path().filename());
+    }
+    EXPECT_EQ(names, std::vector<std::filesystem::path>{folder.filename()});
 }
 
 TEST(Logging, UnopenableFileThrows) {
