@@ -48,4 +48,6 @@ if [[ -d build/release/mingw ]] && command -v wineserver >/dev/null; then
     bash tests/wine/run_in_wine.sh cmd /c exit >/dev/null 2>&1 || true
 fi
 
+# Here the Windows programs must exist: their end-to-end run fails instead of being skipped.
+export EXPT_REQUIRE_WINDOWS_BUILD=1
 ctest --preset release --timeout 300

@@ -4,7 +4,8 @@
 //           [--state-file FILE]
 //
 // Keys: M changes the map, L levels up. It prints the client-area rectangles of the EXP number,
-// the level and the map name on standard output once it is shown.
+// the level and the map name, and where the client area is on the screen, on standard output
+// once it is shown.
 
 #include <cstdio>
 #include <cstdlib>
@@ -107,8 +108,10 @@ int main(int argc, char** argv) {
     window.setWindowTitle(o.title);
     window.show();
     QTimer::singleShot(0, &window, [&window] {
-        std::printf("layout exp=%s level=%s map=%s\n", qPrintable(rect_text(window.exp_rect())),
-                    qPrintable(rect_text(window.level_rect())), qPrintable(rect_text(window.map_rect())));
+        const QPoint client = window.mapToGlobal(QPoint(0, 0));
+        std::printf("layout exp=%s level=%s map=%s client=%d,%d\n", qPrintable(rect_text(window.exp_rect())),
+                    qPrintable(rect_text(window.level_rect())), qPrintable(rect_text(window.map_rect())),
+                    client.x(), client.y());
         std::fflush(stdout);
     });
     return QApplication::exec();
