@@ -1,6 +1,8 @@
 """How the two programs are installed, started and closed: as Linux programs, or as Windows
 programs under Wine, the way a player on Windows has them."""
+import os
 import shutil
+import sys
 import signal
 import subprocess
 from pathlib import Path
@@ -83,6 +85,24 @@ class Wine(Native):
 
     def finish(self, env):
         subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+
+
+SKIPPED = 77
+
+
+def windows_build_missing(args):
+    """For a run under Wine: None when both Windows programs are built, else the exit status to
+    end with, after saying why: skipped (77), or failed where EXPT_REQUIRE_WINDOWS_BUILD is set
+    (the test command, which builds them)."""
+    missing = [p for p in (args.exp_tracker, args.hud_sim) if not os.path.isfile(p)]
+    if not missing:
+        return None
+    message = "the Windows build has no " + ", ".join(missing)
+    if os.environ.get("EXPT_REQUIRE_WINDOWS_BUILD"):
+        print(f"FAIL: {message}", file=sys.stderr)
+        return 1
+    print(f"SKIP: {message} (scripts/build_qt_windows.sh, then build again)")
+    return SKIPPED
 
 
 def platform_for(args):

@@ -23,18 +23,16 @@ Alt+F4. When the two programs are not built, the run is skipped (status 77), unl
 EXPT_REQUIRE_WINDOWS_BUILD is set in the environment: then that is a failure.
 """
 import argparse
-import os
 import sys
 import tempfile
 import time
 from pathlib import Path
 
 from e2e_lib import HUD_SIZE, Harness
+from e2e_platform import windows_build_missing
 from fail import Fail
 from e2e_steps import (auto_detected, build_templates, check_after_close, check_sessions, read_maps_untrained, set_exp_level_regions,
                        set_map_region, track)
-
-SKIPPED = 77
 
 # What each stage does after the start, in order.
 STAGES = {
@@ -62,14 +60,9 @@ def main():
     if args.wine:
         if not args.wineprefix:
             parser.error("--wine needs --wineprefix")
-        missing = [p for p in (args.exp_tracker, args.hud_sim) if not os.path.isfile(p)]
-        if missing:
-            message = "the Windows build has no " + ", ".join(missing)
-            if os.environ.get("EXPT_REQUIRE_WINDOWS_BUILD"):
-                print(f"FAIL: {message}", file=sys.stderr)
-                return 1
-            print(f"SKIP: {message} (scripts/build_qt_windows.sh, then build again)")
-            return SKIPPED
+        status = windows_build_missing(args)
+        if status is not None:
+            return status
 
     started = time.monotonic()
     with tempfile.TemporaryDirectory(prefix="expt_e2e_") as work:
