@@ -106,6 +106,9 @@ int main(int argc, char** argv) {
                    o.level, o.exp, o.map, maps);
     HudWindow window(std::move(state), o.size, o.exp_rate, o.state_file);
     window.setWindowTitle(o.title);
+    // At the top-left of the screen, as a game usually is, and in the same place on every start:
+    // Windows would cascade each new window otherwise.
+    window.move(0, 0);
     window.show();
     QTimer::singleShot(0, &window, [&window] {
         const QPoint client = window.mapToGlobal(QPoint(0, 0));
