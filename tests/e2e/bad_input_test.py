@@ -8,7 +8,7 @@ Usage: bad_input_test.py EXP_TRACKER HUD_SIM DATA_DIR --wine RUN_IN_WINE --winep
 
   corrupt_config  the configuration is not JSON: moved aside byte for byte, defaults used
   missing_data    no EXP table and no map-name list: the EXP table's error names the file
-  log_unwritable  a folder where the log should be: the start ends at once, with the reason
+  log_unwritable  a folder where the log should be: "Cannot Start", then the end, with the reason
   deep_folder     a folder path longer than MAX_PATH (260): the program starts and ends normally
 Skipped (77) like e2e_test.py when the Windows programs are not built.
 """
@@ -113,10 +113,14 @@ def log_unwritable(h):
     before = sorted(p.name for p in folder.iterdir())
     proc = start(h, folder)
     try:
-        status = proc.wait(60)
-    except subprocess.TimeoutExpired:
+        # The player is told in a box, which ends the program once dismissed.
+        box = h.find_window("Cannot Start", timeout=60)
+        h.x("windowfocus", "--sync", box)
+        h.keys("Return")
+        status = proc.wait(20)
+    except (Fail, subprocess.TimeoutExpired):
         proc.kill()
-        raise Fail("the program did not end although its log cannot be opened")
+        raise Fail("the program did not show \"Cannot Start\" and end although its log cannot be opened")
     err = proc.stderr.read().decode("utf-8", "replace")
     log = h.platform.path_arg(folder / "exp_tracker.log")
     if status == 0 or f"Cannot open the log file {log}: " not in err:
