@@ -1,11 +1,12 @@
 #include "base/logging.h"
+#include "base/log_file_sink.h"
+#include "base/system_files.h"
 
 #include <mutex>
 #include <system_error>
 #include <typeinfo>
 
 #include <spdlog/pattern_formatter.h>
-#include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
 #if defined(__GNUG__)
@@ -83,7 +84,7 @@ void rotate_if_large(const std::filesystem::path& file) {
 
 void setup_log(const std::filesystem::path& file) {
     rotate_if_large(file);
-    auto file_sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.string(), false);
+    auto file_sink = std::make_shared<LogFileSink>(file);
     auto err_sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
     auto l = std::make_shared<spdlog::logger>(LOGGER_NAME, spdlog::sinks_init_list{file_sink, err_sink});
     l->set_formatter(make_formatter());
@@ -124,7 +125,8 @@ std::string describe_failure(const std::exception& e) {
 }
 
 void log_failure(spdlog::level::level_enum level, std::string_view message, const std::exception& e) {
-    log().log(level, "{}\n{}", message, describe_failure(e));
+    // The description's lines end like every other line of the log file.
+    log().log(level, "{}{}{}", message, base::native_line_break(), describe_failure(e));
 }
 
 } // namespace logging

@@ -21,7 +21,7 @@ inline constexpr const char* LOGGER_NAME = "exp_tracker";
 inline constexpr std::uintmax_t LOG_ROTATE_BYTES = std::uintmax_t{5} << 20;
 
 // Opens `file` for appending (shared with other instances) and sends every line there and to
-// standard error; moves a file of LOG_ROTATE_BYTES or more aside first. Throws spdlog::spdlog_ex
+// standard error; moves a file of LOG_ROTATE_BYTES or more aside first. Throws std::system_error
 // when the file cannot be opened.
 void setup_log(const std::filesystem::path& file);
 

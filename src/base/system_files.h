@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,16 @@ void write_file_atomically(const std::filesystem::path& target, std::string_view
 // Throws std::system_error: std::errc::file_exists (or the system's reason) when it cannot be
 // created, and the system's reason when the write fails, in which case the created file stays.
 void create_file_exclusively(const std::filesystem::path& file, std::string_view bytes);
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using AppendFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// `file` opened for appending, created when absent, in binary mode (line breaks are written as
+// given). Other processes may open and append to it at the same time, and programs started by
+// this one do not inherit it. Throws std::system_error.
+AppendFile open_for_appending(const std::filesystem::path& file);
 
 // The id of this process.
 long long current_process_id();

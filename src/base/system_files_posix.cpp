@@ -32,6 +32,11 @@ public:
         }
         return result;
     }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
 private:
     int fd_;
@@ -133,6 +138,19 @@ void create_file_exclusively(const std::filesystem::path& file, std::string_view
     if (fd.close() != 0) {
         throw_errno("cannot close", file);
     }
+}
+
+AppendFile open_for_appending(const std::filesystem::path& file) {
+    Fd fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    if (fd.get() < 0) {
+        throw_errno("cannot open for appending", file);
+    }
+    AppendFile stream(::fdopen(fd.get(), "ab"));
+    if (!stream) {
+        throw_errno("cannot open for appending", file);
+    }
+    fd.release();
+    return stream;
 }
 
 long long current_process_id() {

@@ -1,7 +1,9 @@
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
+#include <share.h>
 #include <windows.h>
 
 #include "base/system_files.h"
@@ -141,6 +143,17 @@ void create_file_exclusively(const std::filesystem::path& file, std::string_view
     if (!h.close()) {
         throw_last_error("cannot close", file);
     }
+}
+
+AppendFile open_for_appending(const std::filesystem::path& file) {
+    // "N": not inherited by the programs this one starts (they inherit the handles they need).
+    AppendFile stream(_wfsopen(file.c_str(), L"abN", _SH_DENYNO));
+    if (!stream) {
+        throw std::system_error(errno, std::generic_category(),
+                                "cannot open for appending " +
+                                    std::string(reinterpret_cast<const char*>(file.u8string().c_str())));
+    }
+    return stream;
 }
 
 long long current_process_id() {

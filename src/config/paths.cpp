@@ -58,6 +58,15 @@ std::filesystem::path writable_path(std::initializer_list<std::string_view> part
     return join(bases().writable, parts);
 }
 
+std::filesystem::path path_from_utf8(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string path_to_utf8(const std::filesystem::path& path) {
+    std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 std::optional<std::filesystem::path> get_icon_path() {
     for (const auto& p : {resource_path({ICON_FILE_NAME}), writable_path({ICON_FILE_NAME})}) {
         if (is_file(p)) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // Where files live. Everything the program writes goes to the writable directory (the
@@ -20,6 +21,12 @@ const std::filesystem::path& resource_dir();
 // Pure path arithmetic: the base joined with the parts, in order.
 std::filesystem::path resource_path(std::initializer_list<std::string_view> parts = {});
 std::filesystem::path writable_path(std::initializer_list<std::string_view> parts = {});
+
+// A path from UTF-8 text, and back. The configuration, the log and every message hold UTF-8; on
+// Windows the path itself is UTF-16, and its narrow form (path::string()) is in the ANSI code
+// page, which cannot hold every name and throws for the rest, so it is never used there.
+std::filesystem::path path_from_utf8(std::string_view text);
+std::string path_to_utf8(const std::filesystem::path& path);
 
 // "icon.ico" in the resource directory, else in the writable directory, else nothing.
 std::optional<std::filesystem::path> get_icon_path();

@@ -4,6 +4,7 @@
 
 #include "base/logging.h"
 #include "base/search_path.h"
+#include "config/paths.h"
 
 namespace config {
 namespace {
@@ -77,15 +78,6 @@ std::optional<std::filesystem::path> resolve_tesseract(std::string_view configur
         }
     }
     return find_on_search_path(TESSERACT_COMMAND);
-}
-
-std::filesystem::path path_from_utf8(std::string_view text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string path_to_utf8(const std::filesystem::path& path) {
-    std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
 }
 
 } // namespace config

@@ -27,8 +27,4 @@ std::optional<std::filesystem::path> find_on_search_path(std::string_view name);
 // then "tesseract" on the search path. Nothing when all of them fail. Never throws.
 std::optional<std::filesystem::path> resolve_tesseract(std::string_view configured_path);
 
-// A path from UTF-8 text, and back; the configuration and the log hold UTF-8.
-std::filesystem::path path_from_utf8(std::string_view text);
-std::string path_to_utf8(const std::filesystem::path& path);
-
 } // namespace config

@@ -74,7 +74,8 @@ int main(int& argc, char** argv) {
     try {
         logging::setup_log(_LOG_FILE());
     } catch (const std::exception& e) {
-        std::cerr << "Cannot open the log file " << _LOG_FILE().string() << ": " << e.what() << std::endl;
+        std::cerr << "Cannot open the log file " << config::path_to_utf8(_LOG_FILE()) << ": " << e.what()
+                  << std::endl;
         // The log is the first file written beside the program; a player started from a folder
         // they cannot write to (Program Files, a read-only share) must be told which one it is.
         _show_start_up_box(argc, argv,

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "config/paths.h"
 #include "ocr/png_io.h"
 #include "ocr/templates.h"
 
@@ -17,7 +18,7 @@ std::filesystem::path save_template(char key, const ocr::GrayImage& seg,
     }
     const std::filesystem::path path = template_dir / *name;
     ocr::write_png_gray(seg, path);
-    out << "  Saved template for '" << key << "' -> " << path.string() << std::endl;
+    out << "  Saved template for '" << key << "' -> " << config::path_to_utf8(path) << std::endl;
     return path;
 }
 

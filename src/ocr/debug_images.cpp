@@ -133,7 +133,7 @@ std::optional<std::filesystem::path> save_debug_image(const GrayImage& img, std:
         std::error_code ec;
         std::filesystem::create_directory(*dir, ec);
         if (!std::filesystem::is_directory(*dir)) {
-            throw std::runtime_error("Cannot create the folder '" + dir->string() + "'" +
+            throw std::runtime_error("Cannot create the folder '" + config::path_to_utf8(*dir) + "'" +
                                      (ec ? ": " + ec.message() : std::string()));
         }
         std::filesystem::path file = *dir / (std::string(name) + ".png");

@@ -13,6 +13,7 @@
 
 #include <spng.h>
 
+#include "config/paths.h"
 #include "ocr/image_ops.h"
 
 namespace ocr {
@@ -34,7 +35,7 @@ using Ctx = std::unique_ptr<spng_ctx, CtxFree>;
 
 std::string where(const std::filesystem::path& path) {
     std::string text(1, '\'');
-    text += path.string();
+    text += config::path_to_utf8(path);
     text += '\'';
     return text;
 }
@@ -150,12 +151,9 @@ std::string unique_suffix() {
 } // namespace
 
 void write_file_atomically(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& path) {
-    std::string tmp_name(1, '.');
-    tmp_name += path.filename().string();
-    tmp_name += '.';
-    tmp_name += unique_suffix();
-    tmp_name += ".tmp";
-    const std::filesystem::path tmp = path.parent_path() / tmp_name;
+    const std::filesystem::path tmp =
+        path.parent_path() /
+        config::path_from_utf8("." + config::path_to_utf8(path.filename()) + "." + unique_suffix() + ".tmp");
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (!out) {

@@ -47,7 +47,8 @@ std::shared_ptr<const TemplateSet> load_set(TemplateKind kind, Finder find) {
             resize_lanczos_into(gray, _MATCH_WIDTH, _MATCH_HEIGHT, sized);
             set->entries.emplace_back(std::string(1, c), std::move(sized));
         } catch (const std::exception& e) {
-            logging::log_failure(spdlog::level::warn, "Could not load template " + file->string(), e);
+            logging::log_failure(spdlog::level::warn,
+                                 "Could not load template " + config::path_to_utf8(*file), e);
         }
     }
     return set;

@@ -10,7 +10,7 @@
 
 #include "base/logging.h"
 #include "base/utf8.h"
-#include "config/tesseract_lookup.h"
+#include "config/paths.h"
 #include "ocr/png_io.h"
 #include "ocr/run_process.h"
 
@@ -58,7 +58,7 @@ std::filesystem::path unique_temp_png() {
             return candidate;
         }
     }
-    throw std::runtime_error("Could not find a free temporary file name in " + dir.string());
+    throw std::runtime_error("Could not find a free temporary file name in " + config::path_to_utf8(dir));
 }
 
 // Removes the file when the read is over, also after a failure.

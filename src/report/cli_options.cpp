@@ -1,5 +1,7 @@
 #include "report/cli_options.h"
 
+#include "config/paths.h"
+
 namespace report {
 
 CliParse parse_cli(const std::vector<std::string>& args) {
@@ -27,7 +29,7 @@ CliParse parse_cli(const std::vector<std::string>& args) {
                 return parse;
             }
         } else {
-            std::filesystem::path path(value);
+            const std::filesystem::path path = config::path_from_utf8(value);
             (arg == "--csv"   ? options.csv_file
              : arg == "--out" ? options.out_file
                               : options.exp_table_file) = path;

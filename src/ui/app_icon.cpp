@@ -88,11 +88,11 @@ void _set_icon(QWidget* root) {
         const QString file = QString::fromStdU16String(path->u16string());
         QImageReader reader(file);
         if (!reader.canRead()) {
-            throw std::runtime_error("not a readable icon: " + path->string());
+            throw std::runtime_error("not a readable icon: " + config::path_to_utf8(*path));
         }
         const QIcon icon(file);
         if (icon.availableSizes().isEmpty()) {
-            throw std::runtime_error("no images in icon: " + path->string());
+            throw std::runtime_error("no images in icon: " + config::path_to_utf8(*path));
         }
         root->setWindowIcon(icon);
     } catch (const std::exception& e) {

@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QString>
 
+#include "config/paths.h"
+
 namespace ui {
 
 namespace {
@@ -70,11 +72,11 @@ void write_ico(const std::filesystem::path& path, const std::vector<QImage>& ima
     const QByteArray bytes = ico_bytes(images);
     QSaveFile file(QString::fromStdU16String(path.u16string()));
     if (!file.open(QIODevice::WriteOnly)) {
-        throw std::runtime_error("could not open " + path.string() +
+        throw std::runtime_error("could not open " + config::path_to_utf8(path) +
                                  " for writing: " + file.errorString().toStdString());
     }
     if (file.write(bytes) != bytes.size() || !file.commit()) {
-        throw std::runtime_error("could not write " + path.string() + ": " +
+        throw std::runtime_error("could not write " + config::path_to_utf8(path) + ": " +
                                  file.errorString().toStdString());
     }
 }

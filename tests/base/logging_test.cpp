@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/log_file_sink.h"
 #include "base/logging.h"
+#include "base/system_files.h"
 #include "log_capture.h"
 #include "temp_dir.h"
 
@@ -39,10 +41,10 @@ TEST(Logging, FileIsAppendedAcrossSetups) {
     logging::setup_log(file);
     logging::log().info("second");
     auto text = TempDir::read(file);
+    const std::string eol(base::native_line_break());
     EXPECT_EQ(text.rfind("earlier line\n", 0), 0u);
-    // Lines end in CR LF on Windows.
-    EXPECT_NE(text.find("[INFO] first"), std::string::npos);
-    EXPECT_NE(text.find("[INFO] second"), std::string::npos);
+    EXPECT_NE(text.find("[INFO] first" + eol), std::string::npos);
+    EXPECT_NE(text.find("[INFO] second" + eol), std::string::npos);
 }
 
 TEST(Logging, LargeFileIsMovedAsideAtStartKeepingOneOlderFile) {
@@ -53,6 +55,7 @@ TEST(Logging, LargeFileIsMovedAsideAtStartKeepingOneOlderFile) {
     dir.write("exp_tracker.log", "earlier\n");
     // Just below the size: appended to.
     std::filesystem::resize_file(file, logging::LOG_ROTATE_BYTES - 1);
+    const std::string eol(base::native_line_break());
     logging::setup_log(file);
     logging::log().info("below");
     EXPECT_GT(std::filesystem::file_size(file), logging::LOG_ROTATE_BYTES);
@@ -61,11 +64,36 @@ TEST(Logging, LargeFileIsMovedAsideAtStartKeepingOneOlderFile) {
     logging::setup_log(file);
     logging::log().info("after");
     EXPECT_EQ(TempDir::read(older).rfind("earlier\n", 0), 0u);
-    EXPECT_NE(TempDir::read(older).find("[INFO] below\n"), std::string::npos);
+    EXPECT_NE(TempDir::read(older).find("[INFO] below" + eol), std::string::npos);
     const std::string text = TempDir::read(file);
     EXPECT_EQ(text.find("earlier"), std::string::npos);
-    EXPECT_NE(text.find("[INFO] after\n"), std::string::npos);
+    EXPECT_NE(text.find("[INFO] after" + eol), std::string::npos);
     EXPECT_LT(text.size(), 200u);
+}
+
+// A player's folder may be named in any script (on Windows beyond the ANSI code page), and a
+// second instance that is refused the lock appends to the same file while the first runs.
+TEST(Logging, FolderNamedInAnyScriptAndSharedWithAnotherInstance) {
+    TempDir dir;
+    const auto folder =
+        dir.path() / std::filesystem::path(u8"Spieler \u00dcn\u00efc\u00f8d\u00e9 \u7d4c\u9a13");
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "exp_tracker.log";
+    logging::LogFileSink other_instance(file);
+    logging::setup_log(file);
+    logging::log().info("from the first");
+    other_instance.log(spdlog::details::log_msg("exp_tracker", spdlog::level::warn, "from the second"));
+    other_instance.flush();
+
+    const std::string eol(base::native_line_break());
+    auto text = TempDir::read(file);
+    EXPECT_NE(text.find("[INFO] from the first" + eol), std::string::npos) << text;
+    EXPECT_NE(text.find("from the second" + eol), std::string::npos) << text;
+    std::vector<std::filesystem::path> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        names.push_back(entry.path().filename());
+    }
+    EXPECT_EQ(names, std::vector<std::filesystem::path>{folder.filename()});
 }
 
 TEST(Logging, UnopenableFileThrows) {

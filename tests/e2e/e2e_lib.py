@@ -3,13 +3,11 @@ the keyboard, and reading the history panel off the screen."""
 import json
 import os
 import re
-import shutil
-import signal
 import subprocess
 import threading
 import time
-from pathlib import Path
 
+from e2e_platform import platform_for
 from fail import Fail
 from history_reader import HistoryReader
 
@@ -22,6 +20,8 @@ HUD_SIZE = "1920x1080"
 # percentage ("10235678[52.49%]") shows every digit once the bar is drawn.
 HUD_LEVEL = 120
 HUD_EXP = 10235678
+# The colour of the tracker's own title bar (VELMORRA EXP TRACKER) in the default theme.
+TITLE_BAR_BG = "#d9a35c"
 # Where the tracker window goes: right of the simulator's client area.
 TRACKER_X, TRACKER_Y = 1960, 40
 
@@ -41,13 +41,15 @@ def wait_until(what, condition, timeout, step=0.2):
 class Harness:
     def __init__(self, work, args):
         self.work = work
-        self.app = work / "app"
+        self.app = work / args.folder
         self.args = args
+        self.platform = platform_for(args)
         self.env = dict(os.environ)
         self.procs = {}
         self.hud_layout = None
         self.hud_origin = None
         self.tracker_wid = None
+        self._inset = None
         self.history = None
         self.regions_set = []  # (configuration key, rectangle dragged) of each region set by hand
         self.started = time.monotonic()
@@ -68,18 +70,17 @@ class Harness:
         runtime.mkdir(mode=0o700)
         self.env.update(DISPLAY=f":{number}", XDG_RUNTIME_DIR=str(runtime))
         self.env.pop("WAYLAND_DISPLAY", None)
+        self.platform.prepare(self.env, self.work)
         # The program's folder: a copy of it with its data, as a player unpacks it.
         self.app.mkdir()
-        for name in (self.args.exp_tracker, self.args.hud_sim):
-            shutil.copy(name, self.app)
-        for name in ("exp_table.json", "map_names.json"):
-            shutil.copy(Path(self.args.data_dir) / name, self.app)
+        self.platform.install(self.app)
 
     def start_hud(self, exp_rate, level=HUD_LEVEL, exp=HUD_EXP, map_name=None):
-        cmd = [str(self.app / Path(self.args.hud_sim).name), "--size", self.args.hud_size, "--exp-rate", str(exp_rate),
-               "--level", str(level), "--exp", str(exp), "--state-file", str(self.state_file)]
+        args = ["--size", self.args.hud_size, "--exp-rate", exp_rate, "--level", level, "--exp", exp,
+                "--state-file", self.platform.path_arg(self.state_file)]
         if map_name:
-            cmd += ["--map", map_name]
+            args += ["--map", map_name]
+        cmd = self.platform.command(self.app, self.args.hud_sim, *args)
         proc = subprocess.Popen(cmd, cwd=self.work, env=self.env, stdout=subprocess.PIPE,
                                 stderr=open(self.work / "hud_sim.err", "a"), text=True)
         self.procs["hud"] = proc
@@ -87,14 +88,15 @@ class Harness:
         reader = threading.Thread(target=lambda: line.setdefault("text", proc.stdout.readline()), daemon=True)
         reader.start()
         reader.join(30)
-        m = re.match(r"layout exp=(\S+) level=(\S+) map=(\S+)", line.get("text", ""))
+        m = re.match(r"layout exp=(\S+) level=(\S+) map=(\S+) client=(\S+)", line.get("text", ""))
         if not m:
             raise Fail(f"hud_sim printed no layout line: {line.get('text')!r}")
         self.hud_layout = {k: tuple(int(v) for v in m.group(i).split(","))
                            for i, k in ((1, "exp"), (2, "level"), (3, "map"))}
-        wid = self.find_window(HUD_TITLE)
-        self.hud_wid = wid
-        self.hud_origin = self.geometry(wid)[:2]
+        self.hud_wid = self.find_window(HUD_TITLE)
+        # Where the client area is on the screen, as the simulator knows it: the X window also
+        # holds the frame when Wine draws it.
+        self.hud_origin = tuple(int(v) for v in m.group(4).split(","))
 
     def stop_hud(self):
         proc = self.procs.pop("hud")
@@ -112,11 +114,13 @@ class Harness:
     def start_tracker(self):
         config = {"window_x": TRACKER_X, "window_y": TRACKER_Y, "character_level": HUD_LEVEL, "min_session_sec": 3}
         self.config_path.write_text(json.dumps(config))
-        exe = self.app / Path(self.args.exp_tracker).name
-        self.tracker_out = self.app / "stdout.txt"
+        if self.args.tesseract:
+            config["tesseract_path"] = self.args.tesseract
+        self.config_path.write_text(json.dumps(config))
+        self.tracker_out = self.work / "stdout.txt"
         self.procs["tracker"] = subprocess.Popen(
-            [str(exe)], cwd=self.app, env=self.env, stdout=open(self.tracker_out, "w"),
-            stderr=open(self.app / "stderr.txt", "w"))
+            self.platform.command(self.app, self.args.exp_tracker), cwd=self.app, env=self.env,
+            stdout=open(self.tracker_out, "w"), stderr=open(self.work / "stderr.txt", "w"))
         self.tracker_wid = self.find_window(TRACKER_TITLE)
         x, y, w, h = self.geometry(self.tracker_wid)
         if (x, y) != (TRACKER_X, TRACKER_Y):
@@ -124,17 +128,22 @@ class Harness:
         self.history = HistoryReader(self)
 
     def close_tracker(self):
-        """Ends the program the way a session manager or a Ctrl+C does."""
-        proc = self.procs.pop("tracker")
-        proc.send_signal(signal.SIGTERM)
+        """Ends the program: on Linux the way a session manager or a Ctrl+C does, on Windows the
+        way a player closes the window."""
+        proc = self.procs["tracker"]
+        self.platform.close(self, proc)
         try:
             self.tracker_status = proc.wait(20)
         except subprocess.TimeoutExpired:
             proc.kill()
-            raise Fail("the program did not end within 20 s of SIGTERM")
+            raise Fail(f"the program did not end within 20 s of {self.platform.how_closed}")
+        finally:
+            self.procs.pop("tracker")
 
     def stop_all(self):
         for name in ("tracker", "hud", "xvfb"):
+            if name == "xvfb":
+                self.platform.finish(self.env)
             proc = self.procs.pop(name, None)
             if proc is not None and proc.poll() is None:
                 proc.terminate()
@@ -156,8 +165,9 @@ class Harness:
     def dump_for_failure(self):
         if self.history is not None:
             print("history panel as read:\n  " + "\n  ".join(self.history.transcript), flush=True)
-        for name in ("stdout.txt", "stderr.txt", "exp_tracker_config.json", "exp_sessions.csv"):
-            path = self.app / name
+        for path in (self.work / "stdout.txt", self.work / "stderr.txt", self.config_path,
+                     self.app / "exp_sessions.csv", self.app / "exp_tracker.log"):
+            name = path.name
             if path.exists():
                 print(f"--- {name}\n{path.read_text(encoding='utf-8', errors='replace')[-3000:]}", flush=True)
 
@@ -212,9 +222,36 @@ class Harness:
         else:
             self.x("key", "--window", window, "--delay", 80, *names)
 
+    @property
+    def client_inset(self):
+        """How far the tracker's client area lies inside its X window, (left, top); the frame's right
+        and bottom edges are as wide as its left one. Nothing on Linux, where the X window is the
+        client area; under Wine, which draws the Windows frame into the X window, its caption and
+        border: measured once, by the title bar's colour, when nothing covers the window."""
+        if self._inset is None:
+            self._inset = (0, 0) if not self.platform.framed else wait_until(
+                "the tracker's title bar in full view", self._measure_inset, 15)
+        return self._inset
+
+    def _measure_inset(self):
+        shot = self.work / "inset.png"
+        self.window_shot(shot)
+        out = subprocess.run(
+            ["convert", str(shot), "-fill", "black", "+opaque", TITLE_BAR_BG, "-fill", "white", "-opaque",
+             TITLE_BAR_BG, "-format", "%w %@", "info:"], capture_output=True, text=True, check=True).stdout
+        m = re.match(r"(\d+) (\d+)x\d+\+(\d+)\+(\d+)", out)
+        if not m:
+            return None
+        window_width, bar_width, left, top = map(int, m.groups())
+        # The bar spans the client area's width: with equal margins on both sides it is all in view.
+        return (left, top) if bar_width == window_width - 2 * left else None
+
     def tracker_point(self, dx, dy):
-        """A point of the tracker window by its offset from the top-left (negative: from the far edges)."""
+        """A point of the tracker's client area by its offset from the top-left (negative: from the
+        far edges)."""
         x, y, w, h = self.geometry(self.tracker_wid)
+        left, top = self.client_inset
+        x, y, w, h = x + left, y + top, w - 2 * left, h - top - left
         return (x + dx if dx >= 0 else x + w + dx), (y + dy if dy >= 0 else y + h + dy)
 
     def hud_rect(self, name):

@@ -237,7 +237,7 @@ def track(h):
 
 def check_after_close(h):
     if h.tracker_status != 0:
-        raise Fail(f"exit status {h.tracker_status} after SIGTERM")
+        raise Fail(f"exit status {h.tracker_status} after {h.platform.how_closed}")
     if (h.app / "exp_tracker.lock").exists():
         raise Fail("the lock file is still there")
     cfg = h.config()
@@ -248,7 +248,9 @@ def check_after_close(h):
             raise Fail(f"{key} after closing: {cfg.get(key)}")
     if cfg.get("min_session_sec") != 3:
         raise Fail(f"min_session_sec changed to {cfg.get('min_session_sec')}")
-    log = (h.app / "exp_tracker.log").read_text(encoding="utf-8")
+    log_bytes = (h.app / "exp_tracker.log").read_bytes()
+    check_line_breaks("exp_tracker.log", log_bytes, h.platform.line_break)
+    log = log_bytes.decode("utf-8")
     for line in ("\u2500\u2500 Velmorra EXP Tracker v", "[INFO] Using tesseract at: "):
         if line not in log:
             raise Fail(f"log has no line with '{line}'")
@@ -257,7 +259,20 @@ def check_after_close(h):
         raise Fail(f"log has failures: {bad}")
 
 
+def check_line_breaks(name, data, line_break):
+    """Every line of the file ends with the platform's line break, the last one included."""
+    lines = data.split(b"\n")
+    if lines[-1] != b"":
+        raise Fail(f"{name} does not end with a line break")
+    wanted_cr = line_break == "\r\n"
+    odd = [i + 1 for i, line in enumerate(lines[:-1]) if line.endswith(b"\r") != wanted_cr]
+    if odd:
+        raise Fail(f"{name}: lines {odd[:5]} do not end with {line_break!r}")
+
+
 def check_sessions(h, truth):
+    # Windows line ends on every platform, as spreadsheets expect them.
+    check_line_breaks("exp_sessions.csv", (h.app / "exp_sessions.csv").read_bytes(), "\r\n")
     cfg = h.config()
     if cfg.get("character_level") != HUD_LEVEL + 1:
         raise Fail(f"character_level saved as {cfg.get('character_level')}, expected {HUD_LEVEL + 1}")

@@ -3,6 +3,7 @@
 its own, driven with xdotool, and what it shows and writes is compared with what the simulator drew.
 
 Usage: e2e_test.py EXP_TRACKER HUD_SIM DATA_DIR [--through STAGE] [--shot FILE] [--hud-size WxH]
+                   [--folder NAME] [--tesseract PATH] [--wine RUN_IN_WINE --wineprefix DIR]
 
 STAGE is how far the run goes; each starts with the EXP and level regions auto-detected from the
 simulator's window and ends by closing the program with SIGTERM and checking what it left behind:
@@ -14,6 +15,12 @@ simulator's window and ends by closing the program with SIGTERM and checking wha
               map change, STOP, and the session rows compared with what the simulator showed
 --shot writes a picture of the main window beside the simulator: while tracking in the whole
 flow, else at the end of the stage.
+--folder names the programs' folder (default "app"); --tesseract is written to the configuration
+as tesseract_path.
+--wine runs EXP_TRACKER and HUD_SIM as Windows programs (.exe, with the DLLs and Qt's plugin
+folders beside them) through RUN_IN_WINE, in the Wine prefix DIR, and closes the tracker with
+Alt+F4. When the two programs are not built, the run is skipped (status 77), unless
+EXPT_REQUIRE_WINDOWS_BUILD is set in the environment: then that is a failure.
 """
 import argparse
 import sys
@@ -22,6 +29,7 @@ import time
 from pathlib import Path
 
 from e2e_lib import HUD_SIZE, Harness
+from e2e_platform import windows_build_missing
 from fail import Fail
 from e2e_steps import (auto_detected, build_templates, check_after_close, check_sessions, read_maps_untrained, set_exp_level_regions,
                        set_map_region, track)
@@ -44,7 +52,17 @@ def main():
     parser.add_argument("--through", choices=list(STAGES), default="tracking")
     parser.add_argument("--shot")
     parser.add_argument("--hud-size", default=HUD_SIZE, help="the simulator's client size, at most 1920x1080")
+    parser.add_argument("--folder", default="app")
+    parser.add_argument("--tesseract")
+    parser.add_argument("--wine")
+    parser.add_argument("--wineprefix")
     args = parser.parse_args()
+    if args.wine:
+        if not args.wineprefix:
+            parser.error("--wine needs --wineprefix")
+        status = windows_build_missing(args)
+        if status is not None:
+            return status
 
     started = time.monotonic()
     with tempfile.TemporaryDirectory(prefix="expt_e2e_") as work:
@@ -68,7 +86,7 @@ def main():
             return 1
         finally:
             h.stop_all()
-    print(f"e2e: passed through '{args.through}' in {time.monotonic() - started:.0f}s")
+    print(f"e2e ({h.platform.name}): passed through '{args.through}' in {time.monotonic() - started:.0f}s")
     return 0
 
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "config/paths.h"
 #include "config/tesseract_lookup.h"
 #include "log_capture.h"
 #include "temp_dir.h"

@@ -17,6 +17,11 @@ protected:
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
             line.pop_back();
         }
+        // Lines inside a message (a failure's description) end as on the platform; the tests
+        // compare them in one form.
+        for (auto at = line.find("\r\n"); at != std::string::npos; at = line.find("\r\n", at)) {
+            line.erase(at, 1);
+        }
         lines_.push_back(line);
     }
     void flush_() override {}

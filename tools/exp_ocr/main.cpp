@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/arguments.h"
 #include "command.h"
+#include "config/paths.h"
 #include "ocr/debug_images.h"
 
 namespace {
@@ -25,12 +27,13 @@ int main(int argc, char** argv) {
         std::cerr << "exp_ocr: no command given (try exp_ocr --help)\n";
         return 2;
     }
-    const std::string name = argv[1];
+    const std::vector<std::string> all = base::utf8_arguments(argc, argv);
+    const std::string name = all[1];
     if (name == "--help" || name == "-h" || name == "help") {
         print_usage(std::cout, commands);
         return 0;
     }
-    const std::vector<std::string> rest(argv + 2, argv + argc);
+    const std::vector<std::string> rest(all.begin() + 2, all.end());
     for (const exp_ocr::Command& command : commands) {
         if (command.name != name) {
             continue;
@@ -39,7 +42,7 @@ int main(int argc, char** argv) {
             const exp_ocr::Args args(rest, command.options);
             // Debug images only where the user asks for them.
             if (const auto dir = args.option("--debug-dir")) {
-                ocr::set_debug_dir(*dir);
+                ocr::set_debug_dir(config::path_from_utf8(*dir));
             } else {
                 ocr::disable_debug_images();
             }

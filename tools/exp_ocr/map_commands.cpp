@@ -12,6 +12,7 @@
 
 #include "base/system_files.h"
 #include "config/map_names.h"
+#include "config/paths.h"
 #include "config/tesseract_lookup.h"
 #include "ocr/map_name_reader.h"
 #include "ocr/png_io.h"

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "command.h"
+#include "config/paths.h"
 #include "ocr/png_io.h"
 #include "ocr/preprocess.h"
 #include "ocr/readers.h"
@@ -21,9 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ocr::RgbImage read_capture(const std::string& path) {
+ocr::RgbImage read_capture(const std::string& name) {
+    const fs::path path = config::path_from_utf8(name);
     if (!fs::is_regular_file(path)) {
-        throw std::runtime_error("no such file: '" + path + "'");
+        throw std::runtime_error("no such file: '" + name + "'");
     }
     return ocr::read_png_rgb(path);
 }
@@ -31,10 +33,11 @@ ocr::RgbImage read_capture(const std::string& path) {
 // The templates named by --templates, else the program's own lookup.
 void load_templates_for(const Args& args) {
     if (const auto dir = args.option("--templates")) {
-        if (!fs::is_directory(*dir)) {
+        const fs::path path = config::path_from_utf8(*dir);
+        if (!fs::is_directory(path)) {
             throw std::runtime_error("no such templates folder: '" + *dir + "'");
         }
-        ocr::load_templates_from(*dir);
+        ocr::load_templates_from(path);
     } else {
         ocr::load_templates();
     }
@@ -56,7 +59,7 @@ int prepare(const Args& args) {
     const ocr::GrayImage prepared = kind == "exp"     ? ocr::preprocess_image(capture)
                                     : kind == "level" ? ocr::preprocess_level_image(capture)
                                                       : ocr::preprocess_map_image(capture);
-    ocr::write_png_gray(prepared, args.positional()[2]);
+    ocr::write_png_gray(prepared, config::path_from_utf8(args.positional()[2]));
     return 0;
 }
 
@@ -65,11 +68,11 @@ int segment(const Args& args) {
     const int min_width =
         static_cast<int>(args.integer_option("--min-width", 1, 1'000'000).value_or(ocr::_SEG_MIN_WIDTH));
     const std::string& input = args.positional()[0];
-    if (!fs::is_regular_file(input)) {
+    if (!fs::is_regular_file(config::path_from_utf8(input))) {
         throw std::runtime_error("no such file: '" + input + "'");
     }
-    const ocr::GrayImage prepared = ocr::read_png_gray(input);
-    const fs::path out_dir = args.positional()[1];
+    const ocr::GrayImage prepared = ocr::read_png_gray(config::path_from_utf8(input));
+    const fs::path out_dir = config::path_from_utf8(args.positional()[1]);
     fs::create_directories(out_dir);
     const auto segments = ocr::segment_exp_image(prepared, min_width);
     for (std::size_t i = 0; i < segments.size(); ++i) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/arguments.h"
 #include "report/cli_options.h"
 #include "report/session_report.h"
 #include "report/text_format.h"
@@ -12,7 +13,8 @@
 int main(int argc, char** argv) {
     constexpr int FAILURE = 2;
     try {
-        report::CliParse parse = report::parse_cli(std::vector<std::string>(argv + 1, argv + argc));
+        const std::vector<std::string> args = base::utf8_arguments(argc, argv);
+        report::CliParse parse = report::parse_cli(std::vector<std::string>(args.begin() + 1, args.end()));
         if (!parse.error.empty()) {
             std::cerr << "exp_report: " << parse.error << "\n";
             return FAILURE;

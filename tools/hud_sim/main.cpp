@@ -4,8 +4,9 @@
 //           [--state-file FILE]
 //
 // Keys: M changes the map behind a short loading screen (the minimap blanked), B shows a loading
-// screen without changing the map, L levels up. It prints the client-area rectangles of the EXP number,
-// the level and the map name on standard output once it is shown.
+// screen without changing the map, L levels up. It prints the client-area rectangles of the EXP
+// number, the level and the map name, and where the client area is on the screen, on standard
+// output once it is shown.
 
 #include <cstdio>
 #include <cstdlib>
@@ -106,10 +107,15 @@ int main(int argc, char** argv) {
                    o.level, o.exp, o.map, maps);
     HudWindow window(std::move(state), o.size, o.exp_rate, o.state_file);
     window.setWindowTitle(o.title);
+    // At the top-left of the screen, as a game usually is, and in the same place on every start:
+    // Windows would cascade each new window otherwise.
+    window.move(0, 0);
     window.show();
     QTimer::singleShot(0, &window, [&window] {
-        std::printf("layout exp=%s level=%s map=%s\n", qPrintable(rect_text(window.exp_rect())),
-                    qPrintable(rect_text(window.level_rect())), qPrintable(rect_text(window.map_rect())));
+        const QPoint client = window.mapToGlobal(QPoint(0, 0));
+        std::printf("layout exp=%s level=%s map=%s client=%d,%d\n", qPrintable(rect_text(window.exp_rect())),
+                    qPrintable(rect_text(window.level_rect())), qPrintable(rect_text(window.map_rect())),
+                    client.x(), client.y());
         std::fflush(stdout);
     });
     return QApplication::exec();

@@ -1,0 +1,21 @@
+# expt_windows_manifest(target): embeds the project's application manifest (long-path aware) into
+# a Windows program. MSVC's linker takes the .manifest file as a source; MinGW's takes a resource
+# script that names it. Nothing on other systems.
+set(_expt_manifest_dir ${CMAKE_CURRENT_LIST_DIR}/windows)
+set(_expt_manifest ${_expt_manifest_dir}/long_paths.manifest)
+if(WIN32 AND NOT MSVC)
+    enable_language(RC)
+endif()
+function(expt_windows_manifest target)
+    if(NOT WIN32)
+        return()
+    endif()
+    if(MSVC)
+        target_sources(${target} PRIVATE ${_expt_manifest})
+    else()
+        set(EXPT_MANIFEST ${_expt_manifest})
+        set(rc ${CMAKE_BINARY_DIR}/windows_manifest/long_paths.rc)
+        configure_file(${_expt_manifest_dir}/long_paths.rc.in ${rc} @ONLY)
+        target_sources(${target} PRIVATE ${rc})
+    endif()
+endfunction()
