@@ -140,6 +140,10 @@ std::string game_window_title(const Config& cfg) {
     return setting_text(cfg, "game_window_title");
 }
 
+bool auto_map(const Config& cfg) {
+    return setting_bool(cfg, "auto_map");
+}
+
 std::optional<Region> capture_region(const Config& cfg) {
     return setting_region(cfg, "capture_region");
 }

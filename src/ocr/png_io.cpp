@@ -151,9 +151,13 @@ std::string unique_suffix() {
 } // namespace
 
 void write_file_atomically(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& path) {
-    const std::filesystem::path tmp =
-        path.parent_path() /
-        config::path_from_utf8("." + config::path_to_utf8(path.filename()) + "." + unique_suffix() + ".tmp");
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) about "." + a temporary string.
+    std::string tmp_name = ".";
+    tmp_name += config::path_to_utf8(path.filename());
+    tmp_name += ".";
+    tmp_name += unique_suffix();
+    tmp_name += ".tmp";
+    const std::filesystem::path tmp = path.parent_path() / config::path_from_utf8(tmp_name);
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (!out) {

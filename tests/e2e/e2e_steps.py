@@ -191,6 +191,25 @@ def wait_polls(h, n):
     wait_until(f"{n} EXP ticks", lambda: h.hud_state()["exp"] >= start + n * EXP_RATE, n + 10)
 
 
+def expect_either(h, messages, timeout):
+    """Waits until one of the messages appears after the ones expected before; returns it."""
+    deadline = time.monotonic() + timeout
+    while True:
+        for message in messages:
+            if h.history._find(message):
+                return message
+        if time.monotonic() > deadline:
+            raise Fail(f"none of {messages} seen within {timeout}s")
+        h.history.look()
+
+
+def line_time(entry, near):
+    """The time of a panel entry "HH:MM:SS ...", on the day of `near`."""
+    clock = time.strptime(entry.split(" ", 1)[0], "%H:%M:%S")
+    day = time.localtime(near)
+    return time.mktime(day[:3] + clock[3:6] + day[6:])
+
+
 def track(h):
     # The builder needed a still HUD; now the simulator runs on from the same EXP.
     origin = h.hud_origin
@@ -203,26 +222,44 @@ def track(h):
     first_map = h.hud_state()["map"]
 
     h.click(*h.tracker_point(*START))
-    h.history.expect(["Tracking started.", "Session started: Unknown"], timeout=20)
-    wait_polls(h, 4)
+    h.history.expect(["Tracking started."], timeout=20)
+    # The map is read without READ MAP once the minimap has been still for two seconds. The first
+    # session gets its name from that read, whether it began before it or after it.
+    expect_either(h, [f"Map identified: {first_map}", f"Session started: {first_map}"], 40)
+    wait_polls(h, 3)
 
     level_before = h.hud_state()["level"]
     h.x("windowfocus", "--sync", h.hud_wid)
     h.keys("l")
-    h.history.expect([f"Level-up! {level_before} -> {level_before + 1}", "LOGGED  Unknown  *",
-                      "Session started: Unknown"], timeout=20)
+    h.history.expect([f"Level-up! {level_before} -> {level_before + 1}", f"LOGGED  {first_map}  *",
+                      f"Session started: {first_map}"], timeout=20)
     wait_polls(h, 3)
 
-    h.click(*h.tracker_point(*READ_MAP))
-    h.history.expect([f"Map identified: {first_map}"], timeout=40)
-    wait_polls(h, 3)
-
+    # M: a loading screen, then the next map's name, entered without READ MAP.
     h.x("windowfocus", "--sync", h.hud_wid)
     h.keys("m")
-    second_map = wait_until("the next map", lambda: (lambda m: m != first_map and m)(h.hud_state()["map"]), 10)
-    h.click(*h.tracker_point(*READ_MAP))
+    second_map = wait_until("the next map's name", lambda: (lambda s: not s["loading"] and s["map"] != first_map
+                                                            and s["map"])(h.hud_state()), 10, 0.05)
+    shown = time.time()
     h.history.expect([f"LOGGED  {first_map}  *", f"Entered: {second_map}"], timeout=40)
+    entered = line_time(h.history.transcript[h.history.cursor - 1], shown)
+    # Panel times are whole seconds: one more second of slack.
+    if entered - shown > 6:
+        raise Fail(f"'{second_map}' was entered {entered - shown:.0f}s after its name appeared")
+    wait_polls(h, 3)
+
+    # A loading screen on the same map ends no session.
+    h.x("windowfocus", "--sync", h.hud_wid)
+    h.keys("b")
+    wait_until("the loading screen to end", lambda: not h.hud_state()["loading"], 10)
     wait_polls(h, 4)
+    h.history.look()
+    if sum("LOGGED" in line for line in h.history.transcript) != 2:
+        raise Fail(f"a session ended on the loading screen: {h.history.transcript}")
+
+    # READ MAP still works by hand.
+    h.click(*h.tracker_point(*READ_MAP))
+    h.history.expect([f"Map confirmed: {second_map}"], timeout=40)
 
     if h.args.shot:
         h.window_shot(Path(h.args.shot))
@@ -279,7 +316,7 @@ def check_sessions(h, truth):
     with open(h.app / "exp_sessions.csv", newline="", encoding="utf-8") as f:
         rows = list(csv.DictReader(f))
     first_map, second_map = truth.maps
-    expected = [("Unknown", HUD_LEVEL), (first_map, HUD_LEVEL + 1), (second_map, HUD_LEVEL + 1)]
+    expected = [(first_map, HUD_LEVEL), (first_map, HUD_LEVEL + 1), (second_map, HUD_LEVEL + 1)]
     if [(r["map"], int(r["level"])) for r in rows] != expected:
         raise Fail(f"session rows {rows}")
     for row in rows:

@@ -11,8 +11,10 @@ simulator's window and ends by closing the program with SIGTERM and checking wha
   map_reads   that, then READ MAP, next map, READ MAP while idle, with no EXP region yet
   regions     drag the map, EXP and level regions (the last two from the gear menu)
   templates   the regions, then the templates built with the builder from the live HUD
-  tracking    the whole flow (the default): START, EXP rising, a level-up, two map reads around a
-              map change, STOP, and the session rows compared with what the simulator showed
+  tracking    the whole flow (the default): START, EXP rising, the map read by itself, a level-up,
+              a map change behind a loading screen entered without READ MAP, a loading screen on
+              the same map, READ MAP, STOP, and the session rows compared with what the simulator
+              showed
 --shot writes a picture of the main window beside the simulator: while tracking in the whole
 flow, else at the end of the stage.
 --folder names the programs' folder (default "app"); --tesseract is written to the configuration

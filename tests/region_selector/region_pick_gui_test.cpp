@@ -168,18 +168,11 @@ TEST_F(RegionPickGui, ReleaseWithoutPressIsIgnored) {
     EXPECT_EQ(host->lines_with("HISTORY: ").back(), "HISTORY: EXP region saved: (600,600) 50x40px");
 }
 
-// Sets the X root window's background, which is what the screen shows where no window is.
-void paint_root(const char* colour) {
-    run_tool(QStringLiteral("display"),
-             {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-size"),
-              QStringLiteral("16x16"), QStringLiteral("xc:") + QString::fromUtf8(colour)});
-}
-
 TEST_F(RegionPickGui, OverlayShowsTheDimmedScreenWithPromptAndGreenBand) {
     // A grey screen: without a compositor the overlay must still show it, under 25 % black.
-    paint_root("#808080");
+    paint_root(0x808080);
     struct RootBack {
-        ~RootBack() { paint_root("#000000"); }
+        ~RootBack() { paint_root(0x000000); }
     } root_back;
     const QRgb dimmed = qRgb(0x60, 0x60, 0x60);
     auto host = start("exp");

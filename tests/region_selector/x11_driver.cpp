@@ -259,3 +259,22 @@ std::string Child::error_output() {
 }
 
 } // namespace x11_driver
+
+// Xlib last: its macros (None, Status, Bool) must not reach the Qt headers above.
+#include <X11/Xlib.h>
+
+namespace x11_driver {
+
+void paint_root(std::uint32_t rgb) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        throw std::runtime_error("cannot open the X display");
+    }
+    const Window root = DefaultRootWindow(display);
+    XSetWindowBackground(display, root, rgb);
+    XClearWindow(display, root);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
+} // namespace x11_driver

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -36,6 +38,10 @@ struct Geometry {
     int height = 0;
 };
 Geometry window_geometry(const std::string& window);
+
+// Sets the root window's background to the colour 0xRRGGBB (what the screen shows where no window
+// is) and clears it, on a true-colour display.
+void paint_root(std::uint32_t rgb);
 
 void mouse_move(int x, int y);
 void mouse_down();

@@ -136,7 +136,7 @@ tracker::TrackerDeps EngineTest::deps() {
             std::lock_guard lock(auto_reader.mutex);
             if (auto_reader.answers.empty()) {
                 std::lock_guard picture_lock(minimap_mutex);
-                return {picture_texts[capture.pixels], true};
+                return {picture_texts[std::string(capture.pixels.begin(), capture.pixels.end())], true};
             }
         }
         return auto_reader.next("");
@@ -190,7 +190,7 @@ ocr::RgbImage EngineTest::minimap_picture() {
             }
         }
     }
-    picture_texts[image.pixels] = minimap;
+    picture_texts[std::string(image.pixels.begin(), image.pixels.end())] = minimap;
     return image;
 }
 

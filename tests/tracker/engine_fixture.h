@@ -123,7 +123,8 @@ protected:
     ocr::RgbImage minimap_picture();
     std::mutex minimap_mutex;
     std::string minimap;
-    std::map<std::vector<std::uint8_t>, std::string> picture_texts;
+    // Keyed by the pixels as bytes: a vector key makes GCC 12 warn falsely (-Wstringop-overread).
+    std::map<std::string, std::string> picture_texts;
     std::atomic<bool> minimap_capture_fails{false};
     std::atomic<bool> recogniser_missing{false};
     Scripted<std::pair<std::string, bool>> auto_reader;

@@ -138,10 +138,11 @@ private slots:
     }
 
     void odd_stored_values_show_what_the_tracker_uses() {
-        // The level as the tracker clamps it (not -1), the interval the worker uses (not "nan").
+        // The level the tracker uses, its default for a value out of range (not -1), and the
+        // interval the worker uses (not "nan").
         write_config(R"({"character_level": 18446744073709551615, "poll_interval_sec": NaN})");
         auto window = start();
-        QCOMPARE(window->lbl_level->text(), QString("2147483647"));
+        QCOMPARE(window->lbl_level->text(), QString("1"));
         QCOMPARE(QString::fromStdString(window->var_interval()), QString("1"));
         window.reset();
         write_config(R"({"character_level": "57", "poll_interval_sec": "fast"})");
