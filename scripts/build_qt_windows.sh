@@ -54,6 +54,9 @@ options=(
     -DFEATURE_tabletevent=OFF
     # 6.4.2's Windows plugin guards its software-OpenGL check with dynamicgl only.
     -DFEATURE_dynamicgl=OFF
+    # Qt Gui builds its DirectWrite font database only with direct2d, but the Windows plugin asks
+    # for it whenever directwrite3 is on; without this the plugin does not link.
+    -DFEATURE_directwrite3=OFF
 )
 hash=$(printf '%s\n' "$version" "${options[@]}" | sha256sum | cut -c1-12)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/exp_tracker
@@ -94,8 +97,8 @@ else
 fi
 
 jobs=${EXPT_QT_JOBS:-$(nproc)}
-[[ -f "$work/build/build.ninja" ]] ||
-    cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}"
+# Configuring again is cheap and makes a resumed build take the current options.
+cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}"
 cmake --build "$work/build" -j"$jobs"
 cmake --install "$work/build"
 # The licence texts the release ships beside Qt's DLLs: Qt's own, the bundled libraries' and
