@@ -24,9 +24,8 @@ if(WIN32 AND MINGW AND EXPT_BUILD_UI)
         install(FILES $<TARGET_FILE:${target}> DESTINATION .)
     endforeach()
     foreach(entry IN LISTS EXPT_QT_PLUGINS)
-        string(REGEX REPLACE ":.*" "" dir ${entry})
-        string(REGEX REPLACE "^[^:]*:" "" target ${entry})
-        install(FILES $<TARGET_FILE:${target}> DESTINATION ${dir})
+        string(REGEX MATCH "^([^:]*):(.*)$" _ ${entry}) # "dir:Qt6::Target"
+        install(FILES $<TARGET_FILE:${CMAKE_MATCH_2}> DESTINATION ${CMAKE_MATCH_1})
     endforeach()
     install(FILES ${EXPT_MINGW_RUNTIME_DLLS} DESTINATION .)
 

@@ -25,8 +25,10 @@ foreach(target IN LISTS EXPT_QT_DLLS ITEMS Qt6::Test)
     list(APPEND _copy_commands COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${EXPT_RUNTIME_DIR}/)
 endforeach()
 foreach(entry IN LISTS EXPT_QT_PLUGINS)
-    string(REGEX REPLACE ":.*" "" dir ${entry})
-    string(REGEX REPLACE "^[^:]*:" "" target ${entry})
+    # "dir:target"; a MATCH, since REPLACE would strip every "x:" of "Qt6::Name" in turn.
+    string(REGEX MATCH "^([^:]*):(.*)$" _ ${entry})
+    set(dir ${CMAKE_MATCH_1})
+    set(target ${CMAKE_MATCH_2})
     list(APPEND _copy_commands
          COMMAND ${CMAKE_COMMAND} -E make_directory ${EXPT_RUNTIME_DIR}/${dir}
          COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${EXPT_RUNTIME_DIR}/${dir}/)

@@ -1,5 +1,5 @@
 #include "exp_tracker/start_up.h"
 
 int main(int argc, char** argv) {
-    return exp_tracker::main(argc, argv);
+    return exp_tracker::run(argc, argv);
 }

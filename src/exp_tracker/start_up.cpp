@@ -70,7 +70,7 @@ std::filesystem::path _LOG_FILE() {
     return config::writable_path({config::LOG_FILE_NAME});
 }
 
-int main(int& argc, char** argv) {
+int run(int& argc, char** argv) {
     try {
         logging::setup_log(_LOG_FILE());
     } catch (const std::exception& e) {

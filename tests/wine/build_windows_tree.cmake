@@ -10,7 +10,9 @@ string(REPLACE "," ";" PROGRAMS "${PROGRAMS}")
 foreach(program IN LISTS PROGRAMS)
     execute_process(COMMAND ${MAKE_PROGRAM} -C ${BUILD_DIR} -n bin/${program}.exe
                     OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE dry_rc)
-    if(NOT dry_rc EQUAL 0 OR NOT out MATCHES "no work to do")
+    # A dry run always lists the glob check and CMake's re-run (it cannot run them); a program
+    # is out of date when something is still to be compiled or linked for it.
+    if(NOT dry_rc EQUAL 0 OR out MATCHES "(Building|Linking) ")
         message(WARNING "${program}.exe did not build for Windows; its tests will fail")
         file(REMOVE ${BUILD_DIR}/bin/${program}.exe)
     endif()
