@@ -26,6 +26,16 @@
 
 namespace {
 
+// Where the platforms differ for these tests: Windows finds programs by their ".exe" and opens
+// files through ShellExecute; Linux runs "xdg-open" from the search path, which a test can fake.
+#ifdef _WIN32
+constexpr const char* TESSERACT_FILE = "tesseract.exe";
+constexpr bool OPENER_CAN_BE_FAKED = false;
+#else
+constexpr const char* TESSERACT_FILE = "tesseract";
+constexpr bool OPENER_CAN_BE_FAKED = true;
+#endif
+
 const char* READY = "Ready. Open the game, check the regions (\u2699 > Reset Regions), then press START.";
 
 QStringList messages(const ExpTracker& window) {
@@ -112,7 +122,8 @@ private slots:
         QVERIFY(window->_btn_setup->isEnabled());
         QCOMPARE(window->windowTitle(), QString("Velmorra EXP Tracker"));
         QVERIFY(window->windowFlags() & Qt::WindowStaysOnTopHint);
-        QCOMPARE(window->pos(), QPoint(100, 100));
+        // The stored position is the client area's (on Windows the frame sits around it).
+        QCOMPARE(window->geometry().topLeft(), QPoint(100, 100));
         // The defaults choose the light "amber" palette; nothing is written until a save.
         QCOMPARE(ui::DARK_BG.name(), QString("#e8d2a0"));
         QVERIFY(!std::filesystem::exists(dir->path() / "exp_tracker_config.json"));
@@ -164,7 +175,7 @@ private slots:
         QCOMPARE(window->lbl_map->text(), QString("(click READ MAP)"));
         QCOMPARE(window->lbl_level->text(), QString("57"));
         QCOMPARE(QString::fromStdString(window->var_interval()), QString("2.5"));
-        QCOMPARE(window->pos(), QPoint(-200, 50));
+        QCOMPARE(window->geometry().topLeft(), QPoint(-200, 50));
         QCOMPARE(ui::DARK_BG.name(), QString("#0d0d1a"));
         // A fixed size: the window cannot be resized.
         QCOMPARE(window->minimumSize(), window->maximumSize());
@@ -192,7 +203,7 @@ private slots:
     }
 
     void no_notice_when_tesseract_is_found() {
-        const auto fake = dir->write("tesseract", "#!/bin/sh\n");
+        const auto fake = dir->write(TESSERACT_FILE, "#!/bin/sh\n");
         std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
         write_config(R"({"theme": "dark"})");
         auto window = start();
@@ -244,9 +255,9 @@ private slots:
         QTRY_VERIFY((menu = window->findChild<ui::ThemedMenu*>()) != nullptr && menu->isVisible());
         menu->actions().at(2)->menu()->actions().at(0)->trigger(); // Reset Regions > Auto-detect
         menu->close();
-        QTRY_COMPARE(
-            messages(*window).last(),
-            QString("Auto-detect: could not find 'Velmorra' or a Magpie window. Is the game running?"));
+        // Without Tesseract its notice may come later; the line is what matters.
+        QTRY_VERIFY(messages(*window).contains(
+            QString("Auto-detect: could not find 'Velmorra' or a Magpie window. Is the game running?")));
     }
 
     void config_popups_share_the_interval_and_store_the_theme() {
@@ -278,7 +289,7 @@ private slots:
         popups[1]->findChildren<QRadioButton*>().at(1)->click();
         QCOMPARE(messages(*window).last(),
                  QString::fromUtf8("Theme set to 'dark_amber' \u2014 restart to apply."));
-        QCOMPARE(config::load_config()["theme"], "dark_amber");
+        QCOMPARE(config::load_config()["theme"].get<std::string>(), std::string("dark_amber"));
         QCOMPARE(ui::DARK_BG.name(), QString("#0d0d1a")); // colours change at the next start
     }
 
@@ -315,6 +326,9 @@ private slots:
     }
 
     void open_log_hands_the_file_to_the_system() {
+        if (!OPENER_CAN_BE_FAKED) {
+            QSKIP("Windows opens files through its own handlers, which a test cannot replace");
+        }
         write_config(R"({"theme": "dark"})");
         const auto marker = fake_opener();
         auto window = start();
@@ -329,6 +343,9 @@ private slots:
     }
 
     void session_report_is_written_beside_the_program_and_opened() {
+        if (!OPENER_CAN_BE_FAKED) {
+            QSKIP("Windows opens files through its own handlers, which a test cannot replace");
+        }
         write_config(R"({"theme": "dark"})");
         const auto marker = fake_opener();
         auto window = start();
@@ -393,10 +410,11 @@ private slots:
         write_config(R"({"theme": "dark", "window_x": 300, "window_y": 200})");
         auto window = start();
         window->move(333, 222);
+        const QPoint client = window->geometry().topLeft();
         window->close();
         const config::Config saved = config::load_config();
-        QCOMPARE(saved["window_x"], 333);
-        QCOMPARE(saved["window_y"], 222);
+        QCOMPARE(saved["window_x"].get<int>(), client.x());
+        QCOMPARE(saved["window_y"].get<int>(), client.y());
         // Nothing handed over after the close runs.
         bool ran = false;
         window->post_to_ui([&ran] { ran = true; });
