@@ -83,6 +83,15 @@ void rotate_if_large(const std::filesystem::path& file) {
 } // namespace
 
 void setup_log(const std::filesystem::path& file) {
+    {
+        // An earlier log's file is closed first: Windows cannot move a file that is open.
+        std::lock_guard lock(logger_mutex());
+        if (logger_slot()) {
+            std::erase_if(logger_slot()->sinks(), [](const spdlog::sink_ptr& sink) {
+                return dynamic_cast<LogFileSink*>(sink.get()) != nullptr;
+            });
+        }
+    }
     rotate_if_large(file);
     auto file_sink = std::make_shared<LogFileSink>(file);
     auto err_sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();

@@ -6,15 +6,28 @@
 
 #include "base/logging.h"
 #include "base/system_files.h"
+#include "base/utf8.h"
 #include "config/json_text.h"
 #include "config/paths.h"
 
 namespace config {
 namespace {
 
+// The file's text as UTF-8. The program writes pure ASCII, which every code page reads the same;
+// a file edited by hand is taken as UTF-8 when it is well-formed UTF-8 (what Windows' Notepad
+// saves), and only otherwise in the system's default code page.
+std::string config_text(const std::string& bytes) {
+    try {
+        base::check_utf8(bytes);
+        return bytes;
+    } catch (const std::runtime_error&) {
+        return base::decode_default_code_page(bytes);
+    }
+}
+
 // The text of the file, or a description of why it cannot be used as the configuration.
 Config read_config_file(const std::filesystem::path& file) {
-    std::string text = base::decode_default_code_page(base::read_file_bytes(file));
+    std::string text = config_text(base::read_file_bytes(file));
     Config cfg = parse_json_text(text);
     if (!cfg.is_object()) {
         throw std::runtime_error("the top-level value is " + std::string(cfg.type_name()) +

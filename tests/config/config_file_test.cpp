@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "base/system_files.h"
 #include "config/config_file.h"
 #include "config/paths.h"
 #include "log_capture.h"
@@ -20,7 +22,24 @@ protected:
     TempDir dir;
 };
 
-// What a save of the defaults writes, byte for byte.
+// What the program writes: its text with the platform's line breaks.
+std::string native(std::string text) {
+    std::string out;
+    for (char c : text) {
+        out += c == '\n' ? std::string(base::native_line_break()) : std::string(1, c);
+    }
+    return out;
+}
+
+// Windows reads a file that is not UTF-8 in its ANSI code page, where nearly every byte means a
+// character; elsewhere such a file is unreadable.
+#ifdef _WIN32
+constexpr bool DEFAULT_CODE_PAGE_IS_UTF8 = false;
+#else
+constexpr bool DEFAULT_CODE_PAGE_IS_UTF8 = true;
+#endif
+
+// What a save of the defaults writes, byte for byte (with LF line breaks).
 const char* const DEFAULTS_TEXT = R"({
   "capture_region": null,
   "map_region": null,
@@ -40,7 +59,7 @@ TEST_F(ConfigFile, MissingFileGivesDefaultsAndWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(file()));
 
     config::save_config(cfg);
-    EXPECT_EQ(TempDir::read(file()), DEFAULTS_TEXT);
+    EXPECT_EQ(TempDir::read(file()), native(DEFAULTS_TEXT));
 }
 
 TEST_F(ConfigFile, MissingDefaultKeysAreAppendedInDefaultOrder) {
@@ -112,25 +131,27 @@ TEST_F(ConfigFile, LoadAndSaveKeepEveryValueTypeAndPlace) {
     EXPECT_TRUE(cfg["poll_interval_sec"].is_number_float());
     EXPECT_TRUE(cfg["min_session_sec"].is_number_integer());
     config::save_config(cfg);
-    EXPECT_EQ(TempDir::read(file()), expected);
+    EXPECT_EQ(TempDir::read(file()), native(expected));
 
     // A second round changes nothing.
     config::save_config(config::load_config());
-    EXPECT_EQ(TempDir::read(file()), expected);
+    EXPECT_EQ(TempDir::read(file()), native(expected));
     EXPECT_TRUE(log.lines().empty());
     EXPECT_FALSE(std::filesystem::exists(backup()));
 }
 
 TEST_F(ConfigFile, UnreadableFileIsMovedAsideAndDefaultsAreUsed) {
-    const std::pair<const char*, std::string> cases[] = {
+    std::vector<std::pair<const char*, std::string>> cases = {
         {"empty", ""},
         {"array", "[]"},
         {"text", "\"theme\""},
         {"truncated", "{\"theme\": \"dark\", \"window_x\": 1"},
         {"binary", std::string("\x89PNG\r\n\x1a\n\x00\xff\xfe", 11)},
         {"trailing data", "{} {}"},
-        {"not UTF-8", "{\"theme\": \"\xe9\"}"},
     };
+    if (DEFAULT_CODE_PAGE_IS_UTF8) {
+        cases.emplace_back("not UTF-8", "{\"theme\": \"\xe9\"}");
+    }
     for (const auto& [name, content] : cases) {
         SCOPED_TRACE(name);
         dir.write("exp_tracker_config.json", content);
@@ -178,10 +199,11 @@ TEST_F(ConfigFile, SaveReplacesTheFileAndLeavesNoTemporaryFile) {
     cfg["capture_region"] = {{"left", 1}, {"top", 2}, {"width", 3}, {"height", 4}};
     config::save_config(cfg);
     std::string text = TempDir::read(file());
-    EXPECT_NE(text.find("\"poll_interval_sec\": 1.0,\n"), std::string::npos);
-    EXPECT_NE(text.find("\"capture_region\": {\n    \"left\": 1,\n    \"top\": 2,\n    \"width\": 3,\n    "
-                        "\"height\": 4\n  },"),
-              std::string::npos);
+    EXPECT_NE(text.find(native("\"poll_interval_sec\": 1.0,\n")), std::string::npos);
+    EXPECT_NE(
+        text.find(native("\"capture_region\": {\n    \"left\": 1,\n    \"top\": 2,\n    \"width\": 3,\n    "
+                         "\"height\": 4\n  },")),
+        std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir / "exp_tracker_config.json.tmp"));
     EXPECT_EQ(config::load_config(), cfg);
 }

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -9,6 +8,7 @@
 
 #include "ocr/png_io.h"
 #include "ocr_test_support.h"
+#include "run_tool.h"
 #include "synthetic_hud.h"
 
 namespace {
@@ -19,13 +19,13 @@ protected:
     int run(const std::string& args) {
         const auto out = writable_.path() / "stdout.txt";
         const auto err = writable_.path() / "stderr.txt";
-        const std::string command = std::string("\"") + EXP_OCR_PATH + "\" " + args + " >\"" + out.string() +
-                                    "\" 2>\"" + err.string() + "\"";
-        const int status = std::system(command.c_str());
+        const int status = run_tool(EXP_OCR_FILE, args, out, err);
+        // The console's text mode ends lines with CR LF on Windows; the lines are what counts.
         out_ = TempDir::read(out);
         err_ = TempDir::read(err);
-        // POSIX gives a wait status (exit code in the second byte), Windows the exit code itself.
-        return status > 255 ? (status >> 8) & 0xFF : status;
+        std::erase(out_, '\r');
+        std::erase(err_, '\r');
+        return status;
     }
     std::string path(const char* name) const { return (writable_.path() / name).string(); }
     std::string out_;

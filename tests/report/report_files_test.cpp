@@ -1,11 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <random>
-#if !defined(_WIN32)
-#include <sys/wait.h>
-#endif
 
 #include "config/paths.h"
 #include "report/cli_options.h"
@@ -13,6 +9,7 @@
 #include "report/session_log.h"
 #include "report/session_report.h"
 #include "report/text_summary.h"
+#include "run_tool.h"
 #include "temp_dir.h"
 
 namespace {
@@ -189,14 +186,7 @@ TEST(CommandLine, ParsesOptionsAndRefusesBadOnes) {
 
 // The real program: exit status and what reaches the console.
 int run_tool(const std::string& args, const TempDir& dir) {
-    std::string command = std::string("\"") + EXP_REPORT_EXE + "\" " + args + " >\"" +
-                          (dir / "out.txt").string() + "\" 2>\"" + (dir / "err.txt").string() + "\"";
-    int status = std::system(command.c_str());
-#if defined(_WIN32)
-    return status; // the exit code itself
-#else
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
+    return ::run_tool(EXP_REPORT_FILE, args, dir / "out.txt", dir / "err.txt");
 }
 
 TEST(CommandLine, ToolWritesThePageOrFailsWithOneLineAndStatusTwo) {
