@@ -9,11 +9,12 @@ bash scripts/install_deps.sh
 # only what changed. Paths are taken relative to the clone so that clones share the cache.
 export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR="$root"
 
-# The release build also cross-builds the core and its tests for Windows with MinGW-w64
-# (tests/wine), against libspng built for Windows once per machine into the user's cache. The Qt
-# programs for Windows are built by scripts/build_windows_zip.sh.
+# The release build also cross-builds every program and test for Windows with MinGW-w64
+# (tests/wine), against libspng and Qt built for Windows once per machine into the user's cache
+# (Qt takes about 50 minutes on 2 cores the first time; later runs find it there).
 bash scripts/build_spng_windows.sh
-cmake --preset release
+bash scripts/build_qt_windows.sh
+cmake --preset release -DEXPT_WINDOWS_UI=ON
 cmake --build --preset release
 
 # One X display for every test that needs one, and one Wine server for the Windows tests;
