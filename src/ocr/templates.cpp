@@ -210,6 +210,9 @@ std::pair<std::string, double> match_segment(const GrayImage& seg, const Templat
             best = {character, sum / static_cast<double>(n)};
         }
     }
+    if (best.second > UNKNOWN_SCORE) {
+        best.first = "?";
+    }
     return best;
 }
 

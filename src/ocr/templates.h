@@ -63,9 +63,16 @@ std::string missing_templates(TemplateKind kind);
 // (for example "4.png", "bracket_open.png").
 std::vector<std::string> missing_template_files(TemplateKind kind);
 
+// The largest score at which a segment still counts as the character of its nearest template.
+// Prepared segments are two-valued, so a score is about 255 x the share of pixels that differ:
+// captures of one character stay far below this, different characters far above (see
+// tools/hud_sim/glyph_distances.cpp for the figures this rests on).
+inline constexpr double UNKNOWN_SCORE = 40.0;
+
 // The character whose template differs least from `seg` (mean absolute difference over 60 x 100
-// after Lanczos resizing) and that score; the earlier template wins a tie. An empty set or an
-// empty segment gives ("?", +infinity).
+// after Lanczos resizing) and that score; the earlier template wins a tie. A segment that scores
+// above UNKNOWN_SCORE against every template is not guessed: it gives ("?", its best score). An
+// empty set or an empty segment gives ("?", +infinity).
 std::pair<std::string, double> match_segment(const GrayImage& seg, const TemplateSet& templates);
 // Against the current EXP set.
 std::pair<std::string, double> match_segment(const GrayImage& seg);

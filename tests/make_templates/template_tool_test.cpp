@@ -59,7 +59,9 @@ void TemplateToolTest::key_table_data() {
     QTest::newRow("escape") << int(Qt::Key_Escape) << "\x1b" << int(KeyAction::Close) << '\0';
     QTest::newRow("return") << int(Qt::Key_Return) << "\r" << int(KeyAction::Nothing) << '\0';
     QTest::newRow("shift alone") << int(Qt::Key_Shift) << "" << int(KeyAction::Nothing) << '\0';
-    QTest::newRow("arrow") << int(Qt::Key_Right) << "" << int(KeyAction::Nothing) << '\0';
+    QTest::newRow("left arrow") << int(Qt::Key_Left) << "" << int(KeyAction::Back) << '\0';
+    QTest::newRow("delete") << int(Qt::Key_Delete) << "\x7f" << int(KeyAction::Remove) << '\0';
+    QTest::newRow("right arrow") << int(Qt::Key_Right) << "" << int(KeyAction::Nothing) << '\0';
     QTest::newRow("letter") << int(Qt::Key_A) << "a" << int(KeyAction::Nothing) << '\0';
     QTest::newRow("two characters") << int(Qt::Key_5) << "55" << int(KeyAction::Nothing) << '\0';
     QTest::newRow("other digit script")
