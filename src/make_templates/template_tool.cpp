@@ -122,10 +122,11 @@ TemplateTool::TemplateTool(std::vector<ocr::GrayImage> segments_, std::filesyste
     layout->addWidget(make_label(QString::fromUtf8(info.key_hint.data(), int(info.key_hint.size())),
                                  courier(10), QStringLiteral("#555555"), this),
                       0, Qt::AlignHCenter);
-    layout->addWidget(make_label(QStringLiteral("Left also goes back and undoes that save  |  Del then a key: "
-                                                "remove that template"),
-                                 courier(10), QStringLiteral("#555555"), this),
-                      0, Qt::AlignHCenter);
+    layout->addWidget(
+        make_label(QStringLiteral("Left also goes back and undoes that save  |  Del then a key: "
+                                  "remove that template"),
+                   courier(10), QStringLiteral("#555555"), this),
+        0, Qt::AlignHCenter);
     layout->addSpacing(10);
 
     _refresh_missing();
@@ -310,9 +311,10 @@ void TemplateTool::_undo_save(int segment) {
         }
         _out << "  Undid template " << saved.file.string() << std::endl;
     } catch (const std::exception& e) {
-        QMessageBox::critical(this, QStringLiteral("Template Not Restored"),
-                              QStringLiteral("Could not restore %1.\n\n%2")
-                                  .arg(QString::fromStdU16String(saved.file.u16string()), QString::fromUtf8(e.what())));
+        QMessageBox::critical(
+            this, QStringLiteral("Template Not Restored"),
+            QStringLiteral("Could not restore %1.\n\n%2")
+                .arg(QString::fromStdU16String(saved.file.u16string()), QString::fromUtf8(e.what())));
         activateWindow();
     }
     _refresh_missing();
@@ -324,10 +326,10 @@ void TemplateTool::_remove_template(char character) {
     if (std::filesystem::remove(file, ec)) {
         _out << "  Removed template for '" << character << "' -> " << file.string() << std::endl;
     } else if (ec) {
-        QMessageBox::critical(this, QStringLiteral("Template Not Removed"),
-                              QStringLiteral("Could not remove %1.\n\n%2")
-                                  .arg(QString::fromStdU16String(file.u16string()),
-                                       QString::fromStdString(ec.message())));
+        QMessageBox::critical(
+            this, QStringLiteral("Template Not Removed"),
+            QStringLiteral("Could not remove %1.\n\n%2")
+                .arg(QString::fromStdU16String(file.u16string()), QString::fromStdString(ec.message())));
         activateWindow();
     }
     // Saves made here for that file can no longer be undone into it.

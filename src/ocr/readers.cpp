@@ -114,7 +114,8 @@ RowFacts& prepared_facts() {
 
 ExpReading exp_from_prepared(const GrayImage& img, const RowFacts* facts, bool keep_unknown) {
     const auto set = _digit_templates();
-    auto [text, any] = match_segments(img, _SEG_MIN_WIDTH, *set, _STOP_CHAR, facts, TemplateKind::Exp, keep_unknown);
+    auto [text, any] =
+        match_segments(img, _SEG_MIN_WIDTH, *set, _STOP_CHAR, facts, TemplateKind::Exp, keep_unknown);
     if (!any) {
         return {std::nullopt, "no segments"};
     }
@@ -156,7 +157,8 @@ std::pair<std::optional<int>, std::string> read_level_prepared(const GrayImage& 
     return level_from_prepared(img, nullptr, false);
 }
 
-ExpReading read_exp_capture(const RgbImage& capture, std::optional<std::int64_t> prev_exp, bool keep_unknown) {
+ExpReading read_exp_capture(const RgbImage& capture, std::optional<std::int64_t> prev_exp,
+                            bool keep_unknown) {
     ReadCache& cache = exp_cache();
     std::lock_guard lock(cache.mutex);
     if (auto hit = cache.lookup(capture, EXP_DEBUG_NAME)) {

@@ -47,7 +47,8 @@ ExpReading read_exp_capture(const RgbImage& capture, std::optional<std::int64_t>
                             bool keep_unknown = false);
 
 // The level reading of a capture already taken: the level (or nothing) and the characters read.
-std::pair<std::optional<int>, std::string> read_level_capture(const RgbImage& capture, bool keep_unknown = false);
+std::pair<std::optional<int>, std::string> read_level_capture(const RgbImage& capture,
+                                                              bool keep_unknown = false);
 
 // The level characters of a prepared level image and their value (nothing outside 1..200 or when
 // a character reads "?").

@@ -35,6 +35,7 @@ bool is_file(const std::filesystem::path& path) {
 template <typename Finder>
 std::shared_ptr<const TemplateSet> load_set(TemplateKind kind, Finder find) {
     auto set = std::make_shared<TemplateSet>();
+    set->unknown_score = kind == TemplateKind::Exp ? UNKNOWN_SCORE_EXP : UNKNOWN_SCORE_LEVEL;
     for (char c : template_characters(kind)) {
         const std::string subpath = std::string(template_subdir(kind)) + "/" + *template_file_name(c);
         const std::optional<std::filesystem::path> file = find(subpath);
@@ -210,7 +211,7 @@ std::pair<std::string, double> match_segment(const GrayImage& seg, const Templat
             best = {character, sum / static_cast<double>(n)};
         }
     }
-    if (best.second > UNKNOWN_SCORE) {
+    if (best.second > templates.unknown_score) {
         best.first = "?";
     }
     return best;

@@ -18,9 +18,19 @@ namespace ocr {
 inline constexpr int _MATCH_WIDTH = 60;
 inline constexpr int _MATCH_HEIGHT = 100;
 
+// The largest score at which a segment still counts as the character of its nearest template.
+// A score is 255 x the share of differing pixels (prepared images are two-valued). Measured over
+// the simulator's HUD at 1280x720 to 2560x1440 and six other fonts (tools/hud_sim/glyph_distances):
+// for the simulator's font, EXP captures of one character scored at most 9.9 against its template
+// and at least 12.3 against another's; level captures at most 18.3 (at 1600x900 and up) and at
+// least 25.8. Above the limit a segment is not guessed: it reads "?".
+inline constexpr double UNKNOWN_SCORE_EXP = 11.0;
+inline constexpr double UNKNOWN_SCORE_LEVEL = 22.0;
+
 // A character and its 60 x 100 template, in load order.
 struct TemplateSet {
     std::vector<std::pair<std::string, GrayImage>> entries;
+    double unknown_score = UNKNOWN_SCORE_EXP; // UNKNOWN_SCORE_LEVEL for the level set
 
     bool contains(std::string_view character) const;
     std::size_t size() const { return entries.size(); }
@@ -63,15 +73,9 @@ std::string missing_templates(TemplateKind kind);
 // (for example "4.png", "bracket_open.png").
 std::vector<std::string> missing_template_files(TemplateKind kind);
 
-// The largest score at which a segment still counts as the character of its nearest template.
-// Prepared segments are two-valued, so a score is about 255 x the share of pixels that differ:
-// captures of one character stay far below this, different characters far above (see
-// tools/hud_sim/glyph_distances.cpp for the figures this rests on).
-inline constexpr double UNKNOWN_SCORE = 40.0;
-
 // The character whose template differs least from `seg` (mean absolute difference over 60 x 100
 // after Lanczos resizing) and that score; the earlier template wins a tie. A segment that scores
-// above UNKNOWN_SCORE against every template is not guessed: it gives ("?", its best score). An
+// above the set's unknown_score against every template is not guessed: it gives ("?", its best score). An
 // empty set or an empty segment gives ("?", +infinity).
 std::pair<std::string, double> match_segment(const GrayImage& seg, const TemplateSet& templates);
 // Against the current EXP set.

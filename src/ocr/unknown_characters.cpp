@@ -84,7 +84,8 @@ void refresh(ShapeCache& cache, const std::filesystem::path& dir, const std::vec
     cache.shapes.clear();
     for (const KeptFile& f : files) {
         try {
-            cache.shapes.emplace_back(f.kind, resize_lanczos(read_png_gray(f.path), _MATCH_WIDTH, _MATCH_HEIGHT));
+            cache.shapes.emplace_back(f.kind,
+                                      resize_lanczos(read_png_gray(f.path), _MATCH_WIDTH, _MATCH_HEIGHT));
         } catch (const std::exception&) {
             // An unreadable file is left for the builder to skip; it cannot hide a new shape.
         }
@@ -107,12 +108,13 @@ bool keep_unknown_segment(TemplateKind kind, const GrayImage& segment, const std
         const std::vector<KeptFile> files = kept_files(dir);
         refresh(cache, dir, files);
         TemplateSet same_kind;
+        same_kind.unknown_score = kind == TemplateKind::Exp ? UNKNOWN_SCORE_EXP : UNKNOWN_SCORE_LEVEL;
         for (const auto& [shape_kind, shape] : cache.shapes) {
             if (shape_kind == kind) {
                 same_kind.entries.emplace_back("?", shape);
             }
         }
-        if (match_segment(segment, same_kind).second <= UNKNOWN_SCORE) {
+        if (match_segment(segment, same_kind).second <= same_kind.unknown_score) {
             return false; // this shape is kept already
         }
         int next = 1;
@@ -122,12 +124,10 @@ bool keep_unknown_segment(TemplateKind kind, const GrayImage& segment, const std
             }
         }
         std::filesystem::create_directories(dir);
-        const std::filesystem::path file = dir / (std::string(prefix_of(kind)) + std::to_string(next) + ".png");
+        const std::filesystem::path file =
+            dir / (std::string(prefix_of(kind)) + std::to_string(next) + ".png");
         write_png_gray(segment, file);
-        cache.names.push_back(file);
-        cache.shapes.emplace_back(kind, resize_lanczos(segment, _MATCH_WIDTH, _MATCH_HEIGHT));
-        std::sort(cache.names.begin(), cache.names.end());
-        cache.dir.clear(); // the order of names differs from a listing; read afresh next time
+        cache.dir.clear(); // read afresh at the next call, new file included
         return true;
     } catch (const std::exception& e) {
         logging::log_failure(spdlog::level::warn, "Could not keep an unknown character", e);

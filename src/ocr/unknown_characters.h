@@ -22,7 +22,8 @@ struct UnknownSegment {
 };
 
 // Keeps `segment` in `dir` as "exp_{n}.png" or "level_{n}.png" (n one above the highest number in
-// use) unless a kept segment of the same kind lies within UNKNOWN_SCORE of it. The file is written
+// use) unless a kept segment of the same kind lies within the kind's unknown score of it (the
+// rule that tells characters apart when reading). The file is written
 // atomically. Returns true when a new file was written. Never throws: a failure is logged and
 // nothing is kept.
 bool keep_unknown_segment(TemplateKind kind, const GrayImage& segment, const std::filesystem::path& dir);

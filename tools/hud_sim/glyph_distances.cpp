@@ -3,7 +3,9 @@
 // figures. Each case draws the EXP text and the level as the simulator does, takes the segments
 // of a first capture as templates, and scores the segments of further captures against them.
 //
-// Usage: glyph_distances   (prints one row per font and size, then the extremes)
+// Usage: glyph_distances   (prints one row per font, size and reader, then the extremes)
+// "same max" is the worst score of a character against its own template, "other min" the best
+// score against another character's template.
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -32,6 +34,8 @@ struct Figures {
     double other_min = std::numeric_limits<double>::infinity(); // best score of a wrong template
     int compared = 0;
     int skipped = 0; // captures whose segments did not line up with their characters
+    std::string same_pair;
+    std::string other_pair;
 };
 
 QFont fitting_font(const FontCase& fc, const QString& text, QRect box) {
@@ -81,56 +85,43 @@ std::vector<ocr::GrayImage> segments_of(const ocr::RgbImage& rgb, bool level) {
     return ocr::segment_exp_image(prepared, ocr::_SEG_MIN_WIDTH);
 }
 
-// The characters of `text` that become segments: blanks leave none.
-std::string drawn(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c != ' ') {
-            out += c;
-        }
-    }
-    return out;
-}
-
 void measure(const FontCase& fc, QSize client, bool level, Figures& fig) {
     const QSize box = level ? QSize(int(client.width() * 0.0452), int(client.height() * 0.0396))
                             : QSize(int(client.width() * 0.1189), int(client.height() * 0.0146));
-    // The first text holds every character once and gives the templates.
+    // Texts as the simulator shows them, the font fitted to each text as there. The EXP texts stop
+    // at "[": the reader never matches what follows it, and the box's height sets the font anyway.
     const std::vector<std::string> texts =
-        level ? std::vector<std::string>{"1234", "5678", "90", "113", "147", "158", "169", "170", "200"}
-              : std::vector<std::string>{"0123456789[", "9876543210 [", "1357924680[", "1122334455[",
-                                         "6677889900[", "1029384756["};
+        level ? std::vector<std::string>{"38", "120", "145", "167", "189", "200", "93", "57", "104", "111"}
+              : std::vector<std::string>{"1234567[", "8901234[", "5678901[",
+                                         "3456789[", "2109876[", "9988776["};
+    // The first capture of a character gives its template; every later one is scored against
+    // all templates known by then.
     ocr::TemplateSet templates;
-    bool first = true;
     for (const std::string& text : texts) {
-        const std::string chars = drawn(text);
         const auto segs = segments_of(capture(fc, QString::fromStdString(text), box, level), level);
-        if (segs.size() != chars.size()) {
+        if (segs.size() != text.size()) {
             ++fig.skipped;
-            if (first) {
-                return; // no trustworthy templates for this case
-            }
-            continue;
-        }
-        if (first) {
-            for (std::size_t i = 0; i < segs.size(); ++i) {
-                // Brought to the match size as loading does.
-                templates.entries.emplace_back(std::string(1, chars[i]),
-                                               ocr::resize_lanczos(segs[i], ocr::_MATCH_WIDTH, ocr::_MATCH_HEIGHT));
-            }
-            first = false;
             continue;
         }
         for (std::size_t i = 0; i < segs.size(); ++i) {
+            const std::string character(1, text[i]);
+            if (!templates.contains(character)) {
+                // Brought to the match size as loading does.
+                templates.entries.emplace_back(
+                    character, ocr::resize_lanczos(segs[i], ocr::_MATCH_WIDTH, ocr::_MATCH_HEIGHT));
+                continue;
+            }
             for (const auto& entry : templates.entries) {
                 // Against a one-entry set the score is the distance to exactly that template.
                 ocr::TemplateSet one;
                 one.entries.push_back(entry);
                 const double score = ocr::match_segment(segs[i], one).second;
-                if (entry.first[0] == chars[i]) {
-                    fig.same_max = std::max(fig.same_max, score);
-                } else {
-                    fig.other_min = std::min(fig.other_min, score);
+                if (entry.first == character && score > fig.same_max) {
+                    fig.same_max = score;
+                    fig.same_pair = character + " in " + text;
+                } else if (entry.first != character && score < fig.other_min) {
+                    fig.other_min = score;
+                    fig.other_pair = character + " as " + entry.first + " in " + text;
                 }
             }
             ++fig.compared;
@@ -150,16 +141,17 @@ int main(int argc, char** argv) {
     const QSize sizes[] = {{1280, 720}, {1366, 768}, {1600, 900}, {1920, 1080}, {2560, 1440}};
     double worst_same = 0.0;
     double best_other = std::numeric_limits<double>::infinity();
-    std::printf("%-18s %-3s %-9s %-5s %9s %9s %6s %s\n", "font", "aa", "size", "read", "same max", "other min",
-                "segs", "skipped");
+    std::printf("%-18s %-3s %-9s %-5s %9s %9s %6s %7s  %s\n", "font", "aa", "size", "read", "same max",
+                "other min", "segs", "skipped", "worst same / nearest other");
     for (const FontCase& fc : fonts) {
         for (QSize size : sizes) {
             for (bool level : {false, true}) {
                 Figures fig;
                 measure(fc, size, level, fig);
-                std::printf("%-18s %-3s %4dx%-4d %-5s %9.2f %9.2f %6d %d\n", fc.family, fc.antialias ? "yes" : "no",
-                            size.width(), size.height(), level ? "level" : "exp", fig.same_max, fig.other_min,
-                            fig.compared, fig.skipped);
+                std::printf("%-18s %-3s %4dx%-4d %-5s %9.2f %9.2f %6d %7d  %s / %s\n", fc.family,
+                            fc.antialias ? "yes" : "no", size.width(), size.height(), level ? "level" : "exp",
+                            fig.same_max, fig.other_min, fig.compared, fig.skipped, fig.same_pair.c_str(),
+                            fig.other_pair.c_str());
                 if (fig.compared > 0) {
                     worst_same = std::max(worst_same, fig.same_max);
                     best_other = std::min(best_other, fig.other_min);
