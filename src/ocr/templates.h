@@ -18,14 +18,17 @@ namespace ocr {
 inline constexpr int _MATCH_WIDTH = 60;
 inline constexpr int _MATCH_HEIGHT = 100;
 
-// The largest score at which a segment still counts as the character of its nearest template.
-// A score is 255 x the share of differing pixels (prepared images are two-valued). Measured over
-// the simulator's HUD at 1280x720 to 2560x1440 and six other fonts (tools/hud_sim/glyph_distances):
-// for the simulator's font, EXP captures of one character scored at most 9.9 against its template
-// and at least 12.3 against another's; level captures at most 18.3 (at 1600x900 and up) and at
-// least 25.8. Above the limit a segment is not guessed: it reads "?".
-inline constexpr double UNKNOWN_SCORE_EXP = 11.0;
-inline constexpr double UNKNOWN_SCORE_LEVEL = 22.0;
+// The largest score at which a segment still counts as the character of its nearest template;
+// above it a segment is not guessed and reads "?". A score is 255 x the share of differing pixels
+// (prepared images are two-valued). Figures from tools/hud_sim/glyph_distances (the simulator's
+// HUD from 1280x720 to 2560x1440, and six other fonts) and from the anti-aliased test HUD:
+// - EXP, simulator's font: one character scored at most 9.9 against its own template; another
+//   character's template scored at least 19.9 from 1600x900 up (12.3 at 1366x768). The
+//   anti-aliased test HUD needs more than 11 for its own characters.
+// - Level, simulator's font: own at most 18.3 from 1600x900 up, another at least 25.8 (34.0 up to
+//   1920x1080); the anti-aliased test HUD needs more than 22.
+inline constexpr double UNKNOWN_SCORE_EXP = 18.0;
+inline constexpr double UNKNOWN_SCORE_LEVEL = 25.0;
 
 // A character and its 60 x 100 template, in load order.
 struct TemplateSet {

@@ -124,7 +124,7 @@ TEST(Matching, NearestTemplateEarlierWinsTies) {
     EXPECT_EQ(ocr::match_segment(blank, set).first, "?");
     EXPECT_DOUBLE_EQ(ocr::match_segment(blank, set).second, 255.0 * 15 / 60);
     // An empty set gives "?" with an infinite score.
-    const auto none = ocr::match_segment(between, ocr::TemplateSet{});
+    const auto none = ocr::match_segment(blank, ocr::TemplateSet{});
     EXPECT_EQ(none.first, "?");
     EXPECT_TRUE(std::isinf(none.second));
 }
