@@ -8,8 +8,8 @@
 
 #include "config/config_file.h"
 #include "config/paths.h"
-#include "config/settings.h"
 #include "config/region.h"
+#include "config/settings.h"
 #include "make_templates/template_tool.h"
 #include "ocr/png_io.h"
 #include "ocr/readers.h"

@@ -52,7 +52,7 @@ std::pair<std::string, bool> match_segments(const GrayImage& img, int min_width,
         }
         const std::string character = match_segment(segment, set).first;
         // An empty set reads everything as "?"; those are missing templates, not new shapes.
-        if (keep_unknown && character == "?" && !set.empty()) {
+        if (keep_unknown && !set.empty() && character.size() == 1 && character[0] == '?') {
             keep_unknown_segment(kind, segment);
         }
         if (stop != 0 && character.size() == 1 && character[0] == stop) {

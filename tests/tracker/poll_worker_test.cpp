@@ -265,7 +265,8 @@ TEST_F(PollWorkerTest, UnknownCharacterIsReportedOncePerEpisode) {
                 ElementsAre(std::pair{std::string("EXP r"), true}, std::pair{std::string("<unkn"), false}));
     EXPECT_TRUE(engine->_unknown_in_exp);
     engine->_refresh(std::nullopt);
-    EXPECT_EQ(view.labels["lbl_ocr"], "unknown char in EXP  |  12?4");
+    // The fake level region reads nothing, so that failure leads the line.
+    EXPECT_EQ(view.labels["lbl_ocr"], "LVL unreadable  |  unknown char in EXP  |  12?4");
     cycle();
     EXPECT_FALSE(engine->_unknown_in_exp);
     cycle();
