@@ -25,10 +25,13 @@ inline constexpr int _MATCH_HEIGHT = 100;
 // - EXP, simulator's font: one character scored at most 9.9 against its own template; another
 //   character's template scored at least 19.9 from 1600x900 up (12.3 at 1366x768). The
 //   anti-aliased test HUD needs more than 11 for its own characters.
-// - Level, simulator's font: own at most 18.3 from 1600x900 up, another at least 25.8 (34.0 up to
-//   1920x1080); the anti-aliased test HUD needs more than 22.
+// - Level: one character scored up to 38.6 against its own template (simulator at 1280x720, and
+//   the anti-aliased test HUD above 25); another character's template scored at least 44.3 at
+//   1280x720 but only 25.8 at larger sizes. No refusal of a known character outweighs that: at
+//   large HUD sizes a level digit without a template may still be read as a near one, and the
+//   level's own range and its agreement with the EXP table stay the guard there.
 inline constexpr double UNKNOWN_SCORE_EXP = 18.0;
-inline constexpr double UNKNOWN_SCORE_LEVEL = 25.0;
+inline constexpr double UNKNOWN_SCORE_LEVEL = 38.7;
 
 // A character and its 60 x 100 template, in load order.
 struct TemplateSet {

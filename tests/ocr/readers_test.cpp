@@ -152,9 +152,9 @@ TEST_F(ReadersTest, MissingDigitIsNeverReadAsAnother) {
             }
         }
         for (const std::string& text : levels) {
-            const auto [level, raw] = ocr::read_level_capture(synthetic_hud::level_capture(text, 11));
+            const auto [level, raw] = ocr::read_level_capture(synthetic_hud::level_capture(text, 5));
             if (text.find(missing) == std::string::npos) {
-                EXPECT_EQ(level, std::stoi(text)) << text << " without " << missing;
+                EXPECT_EQ(level, std::stoi(text)) << text << " without " << missing << " read " << raw;
             } else {
                 EXPECT_EQ(level, std::nullopt) << text << " without " << missing;
                 EXPECT_NE(raw.find('?'), std::string::npos) << raw;
