@@ -25,11 +25,12 @@ inline constexpr int _MATCH_HEIGHT = 100;
 // - EXP, simulator's font: one character scored at most 9.9 against its own template; another
 //   character's template scored at least 19.9 from 1600x900 up (12.3 at 1366x768). The
 //   anti-aliased test HUD needs more than 11 for its own characters.
-// - Level: one character scored up to 38.6 against its own template (simulator at 1280x720, and
-//   the anti-aliased test HUD above 25); another character's template scored at least 44.3 at
-//   1280x720 but only 25.8 at larger sizes. No refusal of a known character outweighs that: at
-//   large HUD sizes a level digit without a template may still be read as a near one, and the
-//   level's own range and its agreement with the EXP table stay the guard there.
+// - Level: one character scored up to 38.6 against its own template (simulator at 1280x720; 38.1
+//   for the squeezed last digit of the test HUD's "1234"); another character's template scored at
+//   least 44.3 at 1280x720, 38.8 in the test HUD (a "0" against the "9"), but only 25.8 from
+//   1600x900 up. Refusing known characters would stop tracking outright, so the limit sits just
+//   above the worst own score: at the larger HUD sizes a level digit without a template can still
+//   be read as a near one.
 inline constexpr double UNKNOWN_SCORE_EXP = 18.0;
 inline constexpr double UNKNOWN_SCORE_LEVEL = 38.7;
 
