@@ -212,7 +212,7 @@ std::pair<std::string, double> match_segment(const GrayImage& seg, const Templat
         }
     }
     if (best.second > templates.unknown_score) {
-        best.first = "?";
+        best.first.assign(1, '?'); // assign: GCC 12 warns falsely about an overlapping copy on "="
     }
     return best;
 }
