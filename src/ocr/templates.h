@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,26 +19,25 @@ namespace ocr {
 inline constexpr int _MATCH_WIDTH = 60;
 inline constexpr int _MATCH_HEIGHT = 100;
 
-// The largest score at which a segment still counts as the character of its nearest template;
-// above it a segment is not guessed and reads "?". A score is 255 x the share of differing pixels
-// (prepared images are two-valued). Figures from tools/hud_sim/glyph_distances (the simulator's
-// HUD from 1280x720 to 2560x1440, and six other fonts) and from the anti-aliased test HUD:
-// - EXP, simulator's font: one character scored at most 9.9 against its own template; another
-//   character's template scored at least 19.9 from 1600x900 up (12.3 at 1366x768). The
-//   anti-aliased test HUD needs more than 11 for its own characters.
-// - Level: one character scored up to 38.6 against its own template (simulator at 1280x720; 38.1
-//   for the squeezed last digit of the test HUD's "1234"); another character's template scored at
-//   least 44.3 at 1280x720, 38.8 in the test HUD (a "0" against the "9"), but only 25.8 from
-//   1600x900 up. Refusing known characters would stop tracking outright, so the limit sits just
-//   above the worst own score: at the larger HUD sizes a level digit without a template can still
-//   be read as a near one.
-inline constexpr double UNKNOWN_SCORE_EXP = 18.0;
-inline constexpr double UNKNOWN_SCORE_LEVEL = 38.7;
+// When a segment is "unknown" rather than the character of its nearest template. A score is 255 x
+// the share of differing pixels (prepared images are two-valued). The nearest template is taken
+// only when its score is at most UNKNOWN_RATIO times the second nearest's and at most
+// UNKNOWN_SCORE; otherwise the segment reads "?". A ratio and not a fixed limit, because how far
+// apart two digits lie depends on the HUD's size and font far more than how close two captures of
+// one digit lie: tools/hud_sim/glyph_distances scores the simulator's HUD from 1280x720 to
+// 2560x1440 and six other fonts with every digit's own template present and left out. With the
+// simulator's font no known character was refused and none was read as another, with or without
+// its template; over all fonts 8 % of the EXP characters were refused (they are then offered to the
+// builder) and under 1 % were read as another when their template was missing, against 6 % for the
+// best fixed limit. The cap keeps a set of one or two templates from taking anything.
+inline constexpr double UNKNOWN_RATIO = 0.5;
+inline constexpr double UNKNOWN_SCORE = 40.0;
+// Two unknown segments at most this far apart are kept once, as one shape.
+inline constexpr double SAME_SHAPE_SCORE = 20.0;
 
 // A character and its 60 x 100 template, in load order.
 struct TemplateSet {
     std::vector<std::pair<std::string, GrayImage>> entries;
-    double unknown_score = UNKNOWN_SCORE_EXP; // UNKNOWN_SCORE_LEVEL for the level set
 
     bool contains(std::string_view character) const;
     std::size_t size() const { return entries.size(); }
@@ -80,9 +80,18 @@ std::string missing_templates(TemplateKind kind);
 // (for example "4.png", "bracket_open.png").
 std::vector<std::string> missing_template_files(TemplateKind kind);
 
+// The nearest template of a segment and the score of the second nearest (+infinity when there is
+// none); the earlier template wins a tie.
+struct Closest {
+    std::string character = "?";
+    double score = std::numeric_limits<double>::infinity();
+    double second = std::numeric_limits<double>::infinity();
+};
+Closest _closest_template(const GrayImage& seg, const TemplateSet& templates);
+
 // The character whose template differs least from `seg` (mean absolute difference over 60 x 100
-// after Lanczos resizing) and that score; the earlier template wins a tie. A segment that scores
-// above the set's unknown_score against every template is not guessed: it gives ("?", its best score). An
+// after Lanczos resizing) and that score. A segment that is not clearly nearer one template than
+// every other (UNKNOWN_RATIO, UNKNOWN_SCORE) is not guessed: it gives ("?", its best score). An
 // empty set or an empty segment gives ("?", +infinity).
 std::pair<std::string, double> match_segment(const GrayImage& seg, const TemplateSet& templates);
 // Against the current EXP set.

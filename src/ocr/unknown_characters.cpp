@@ -108,13 +108,12 @@ bool keep_unknown_segment(TemplateKind kind, const GrayImage& segment, const std
         const std::vector<KeptFile> files = kept_files(dir);
         refresh(cache, dir, files);
         TemplateSet same_kind;
-        same_kind.unknown_score = kind == TemplateKind::Exp ? UNKNOWN_SCORE_EXP : UNKNOWN_SCORE_LEVEL;
         for (const auto& [shape_kind, shape] : cache.shapes) {
             if (shape_kind == kind) {
                 same_kind.entries.emplace_back("?", shape);
             }
         }
-        if (match_segment(segment, same_kind).second <= same_kind.unknown_score) {
+        if (_closest_template(segment, same_kind).score <= SAME_SHAPE_SCORE) {
             return false; // this shape is kept already
         }
         int next = 1;

@@ -120,7 +120,7 @@ TEST(Matching, NearestTemplateEarlierWinsTies) {
     // A blank segment is a quarter of its pixels away from every bar: too far to be any of them,
     // so it reads "?" and still tells how near the nearest came.
     GrayImage blank(60, 100, 255);
-    EXPECT_GT(255.0 * 15 / 60, set.unknown_score);
+    EXPECT_GT(255.0 * 15 / 60, ocr::UNKNOWN_SCORE);
     EXPECT_EQ(ocr::match_segment(blank, set).first, "?");
     EXPECT_DOUBLE_EQ(ocr::match_segment(blank, set).second, 255.0 * 15 / 60);
     // An empty set gives "?" with an infinite score.
