@@ -18,10 +18,11 @@ tracker::TrackerDeps production_deps() {
         return duration<double>(system_clock::now().time_since_epoch()).count();
     };
     // sleep and spawn stay empty: the engine's own threads, joined when it is destroyed.
+    // Only the poll worker reads through these, so characters seen while tracking are kept.
     deps.ocr_exp = [](const config::Region& region, std::optional<std::int64_t> prev) {
-        return ocr::ocr_exp(region, prev);
+        return ocr::ocr_exp(region, prev, true);
     };
-    deps.ocr_level = [](const config::Region& region) { return ocr::ocr_level(region); };
+    deps.ocr_level = [](const config::Region& region) { return ocr::ocr_level_text(region, true); };
     deps.ocr_map = [](const config::Region& region) { return ocr::ocr_map(region); };
     deps.capture_map = [](const config::Region& region) { return ocr::capture_region(region); };
     deps.read_map_capture = [](const ocr::RgbImage& capture) {

@@ -7,11 +7,14 @@
 #include <QMessageBox>
 
 #include "config/config_file.h"
+#include "config/paths.h"
+#include "config/region.h"
 #include "config/settings.h"
 #include "make_templates/template_tool.h"
 #include "ocr/png_io.h"
 #include "ocr/readers.h"
 #include "ocr/segmentation.h"
+#include "ocr/unknown_characters.h"
 #include "winapi/game_window.h"
 
 namespace make_templates {
@@ -34,13 +37,52 @@ void error_box(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::critical(parent, title, text);
 }
 
+// Offers the characters of `mode` that the tracker kept because no template matched them. Each one
+// labelled becomes a template and leaves the unknown folder.
+void offer_unknown(const std::filesystem::path& base_dir, Mode mode, QWidget* parent, std::ostream& out) {
+    const ocr::TemplateKind kind = mode == Mode::Exp ? ocr::TemplateKind::Exp : ocr::TemplateKind::Level;
+    std::vector<ocr::GrayImage> segments;
+    std::vector<std::filesystem::path> sources;
+    for (ocr::UnknownSegment& kept :
+         ocr::list_unknown_segments(base_dir / config::TEMPLATE_DIR_NAME / "unknown")) {
+        if (kept.kind == kind) {
+            segments.push_back(std::move(kept.image));
+            sources.push_back(std::move(kept.file));
+        }
+    }
+    if (segments.empty()) {
+        return;
+    }
+    const std::filesystem::path template_dir =
+        base_dir / std::filesystem::path(std::string(mode_info(mode).template_dir));
+    std::error_code ec;
+    std::filesystem::create_directories(template_dir, ec);
+    const std::size_t n = segments.size();
+    const QString label = QStringLiteral("%1 %2 seen while tracking \u2014 %3")
+                              .arg(n)
+                              .arg(n == 1 ? QStringLiteral("character") : QStringLiteral("characters"))
+                              .arg(mode == Mode::Exp ? QStringLiteral("EXP") : QStringLiteral("level"));
+    out << "[" << label.toStdString() << "]" << std::endl;
+    TemplateTool tool(std::move(segments), template_dir, mode, parent, label, out, std::move(sources));
+    tool.run();
+}
+
 } // namespace
 
 void main(const std::filesystem::path& base_dir, QWidget* parent, const QStringList& args,
           const BuilderEnv& env) {
-    if (args.contains(QStringLiteral("--exp"))) {
+    // Characters met while tracking come first: they are what stopped the readings.
+    const bool exp_only = args.contains(QStringLiteral("--exp"));
+    const bool level_only = !exp_only && args.contains(QStringLiteral("--level"));
+    if (!level_only) {
+        offer_unknown(base_dir, Mode::Exp, parent, out_of(env));
+    }
+    if (!exp_only) {
+        offer_unknown(base_dir, Mode::Level, parent, out_of(env));
+    }
+    if (exp_only) {
         _run_for_mode(base_dir, Mode::Exp, parent, qstr(mode_info(Mode::Exp).alone_label), env);
-    } else if (args.contains(QStringLiteral("--level"))) {
+    } else if (level_only) {
         _run_for_mode(base_dir, Mode::Level, parent, qstr(mode_info(Mode::Level).alone_label), env);
     } else {
         _run_for_mode(base_dir, Mode::Exp, parent, qstr(mode_info(Mode::Exp).step_label), env);

@@ -9,7 +9,10 @@ KeyAction key_action(int key, const QString& text) {
     case Qt::Key_Space:
         return {KeyAction::Skip};
     case Qt::Key_Backspace:
+    case Qt::Key_Left:
         return {KeyAction::Back};
+    case Qt::Key_Delete:
+        return {KeyAction::Remove};
     case Qt::Key_Escape:
         return {KeyAction::Close};
     default:

@@ -4,18 +4,22 @@
 #include <exception>
 #include <ostream>
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
 
 #include "config/paths.h"
 #include "make_templates/key_table.h"
 #include "make_templates/template_files.h"
+#include "ocr/png_io.h"
+#include "ocr/segmentation.h"
 #include "ocr/templates.h"
 
 namespace make_templates {
@@ -45,12 +49,34 @@ QPixmap enlarged(const ocr::GrayImage& seg, int scale) {
         image.scaled(seg.width * scale, seg.height * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation));
 }
 
+// The strip is drawn at most this wide; a longer one is scaled down.
+constexpr int STRIP_MAX_WIDTH = 760;
+constexpr int STRIP_GAP = 8;
+constexpr int STRIP_LABEL_HEIGHT = 20;
+
+std::optional<std::vector<std::uint8_t>> file_bytes(const std::filesystem::path& file) {
+    QFile f(QString::fromStdU16String(file.u16string()));
+    if (!f.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QByteArray data = f.readAll();
+    return std::vector<std::uint8_t>(data.begin(), data.end());
+}
+
 } // namespace
 
 TemplateTool::TemplateTool(std::vector<ocr::GrayImage> segments_, std::filesystem::path template_dir_,
-                           Mode mode, QWidget* parent, const QString& phase_label, std::ostream& out)
+                           Mode mode, QWidget* parent, const QString& phase_label, std::ostream& out,
+                           std::vector<std::filesystem::path> sources)
     : QDialog(parent), segments(std::move(segments_)), template_dir(std::move(template_dir_)),
-      _parent(parent), _phase_label(phase_label), _mode(mode), _out(out) {
+      _parent(parent), _phase_label(phase_label), _mode(mode), _out(out), _sources(std::move(sources)) {
+    _sources.resize(segments.size());
+    _labels.resize(segments.size());
+    _saved.resize(segments.size());
+    const auto known = mode == Mode::Exp ? ocr::_digit_templates() : ocr::_level_templates();
+    for (const ocr::GrayImage& seg : segments) {
+        _read_as.push_back(ocr::match_segment(seg, *known).first);
+    }
     setWindowModality(Qt::ApplicationModal);
     setWindowTitle(
         QStringLiteral("Template Builder [%1] \u2014 identify each character and press its key")
@@ -75,6 +101,14 @@ TemplateTool::TemplateTool(std::vector<ocr::GrayImage> segments_, std::filesyste
     layout->addWidget(lbl_missing, 0, Qt::AlignHCenter);
     layout->addSpacing(4);
 
+    // The whole strip gives the context: where the shown segment sits and what is known around it.
+    auto* strip_row = new QHBoxLayout();
+    strip_row->setContentsMargins(20, 4, 20, 4);
+    lbl_strip = new QLabel(this);
+    lbl_strip->setAlignment(Qt::AlignCenter);
+    strip_row->addWidget(lbl_strip, 0, Qt::AlignHCenter);
+    layout->addLayout(strip_row);
+
     auto* image_row = new QHBoxLayout();
     image_row->setContentsMargins(20, 4, 20, 4);
     lbl_img = new QLabel(this);
@@ -88,6 +122,11 @@ TemplateTool::TemplateTool(std::vector<ocr::GrayImage> segments_, std::filesyste
     layout->addWidget(make_label(QString::fromUtf8(info.key_hint.data(), int(info.key_hint.size())),
                                  courier(10), QStringLiteral("#555555"), this),
                       0, Qt::AlignHCenter);
+    layout->addWidget(
+        make_label(QStringLiteral("Left also goes back and undoes that save  |  Del then a key: "
+                                  "remove that template"),
+                   courier(10), QStringLiteral("#555555"), this),
+        0, Qt::AlignHCenter);
     layout->addSpacing(10);
 
     _refresh_missing();
@@ -110,6 +149,49 @@ QString TemplateTool::missing_text() const {
     return lbl_missing->text();
 }
 
+QString TemplateTool::labels_text() const {
+    QString text;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        text += _labels[i] ? QString(QChar::fromLatin1(*_labels[i])) : QString::fromStdString(_read_as[i]);
+    }
+    return text;
+}
+
+void TemplateTool::_draw_strip() {
+    int width = STRIP_GAP;
+    for (const ocr::GrayImage& seg : segments) {
+        width += seg.width + STRIP_GAP;
+    }
+    const double scale = std::min(1.0, double(STRIP_MAX_WIDTH) / width);
+    const int seg_height = int(ocr::_SEG_HEIGHT * scale);
+    QPixmap strip(int(width * scale), seg_height + 2 * STRIP_GAP + STRIP_LABEL_HEIGHT);
+    strip.fill(QColor("#ffffff"));
+    QPainter p(&strip);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setFont(courier(11, true));
+    double x = STRIP_GAP;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const ocr::GrayImage& seg = segments[i];
+        const QImage image(seg.pixels.data(), seg.width, seg.height, seg.width, QImage::Format_Grayscale8);
+        const QRectF box(x * scale, STRIP_GAP, seg.width * scale, seg_height);
+        p.drawImage(box, image);
+        if (static_cast<int>(i) == idx) {
+            p.setPen(QPen(QColor("#d02020"), 2));
+            p.drawRect(box.adjusted(-3, -3, 3, 3));
+        }
+        // Labels typed here in green, what the loaded templates read in grey.
+        p.setPen(QColor(_labels[i] ? "#007a1f" : "#888888"));
+        const QString label =
+            _labels[i] ? QString(QChar::fromLatin1(*_labels[i])) : QString::fromStdString(_read_as[i]);
+        p.drawText(QRectF(box.left() - STRIP_GAP, STRIP_GAP + seg_height + 2, box.width() + 2 * STRIP_GAP,
+                          STRIP_LABEL_HEIGHT),
+                   Qt::AlignCenter, label);
+        x += seg.width + STRIP_GAP;
+    }
+    p.end();
+    lbl_strip->setPixmap(strip);
+}
+
 void TemplateTool::keyPressEvent(QKeyEvent* event) {
     // Every key goes to the builder; the dialog's own Escape and Return handling is not used.
     _on_key(event->key(), event->text());
@@ -123,6 +205,7 @@ void TemplateTool::_show() {
     }
     _photo = enlarged(segments[static_cast<std::size_t>(idx)], DISPLAY_SCALE);
     lbl_img->setPixmap(_photo);
+    _draw_strip();
     lbl_info->setText(QStringLiteral("Which character is this? Press its key to save.   (%1 / %2)")
                           .arg(idx + 1)
                           .arg(segments.size()));
@@ -145,6 +228,15 @@ void TemplateTool::_refresh_missing() {
 
 void TemplateTool::_on_key(int key, const QString& text) {
     const KeyAction action = key_action(key, text);
+    if (_removing) {
+        // Delete asked which template to remove: a character's key names it, any other key cancels.
+        _removing = false;
+        if (action.kind == KeyAction::Save) {
+            _remove_template(action.character);
+        }
+        _show();
+        return;
+    }
     switch (action.kind) {
     case KeyAction::Save:
         _save_current(action.character);
@@ -159,8 +251,13 @@ void TemplateTool::_on_key(int key, const QString& text) {
     case KeyAction::Back:
         if (idx > 0) {
             --idx;
+            _undo_save(idx);
             _show();
         }
+        break;
+    case KeyAction::Remove:
+        _removing = true;
+        lbl_info->setText(QStringLiteral("Remove which template? Press its key (any other key cancels)."));
         break;
     case KeyAction::Close:
         done(QDialog::Rejected);
@@ -171,8 +268,17 @@ void TemplateTool::_on_key(int key, const QString& text) {
 }
 
 void TemplateTool::_save_current(char character) {
+    const auto i = static_cast<std::size_t>(idx);
     try {
-        save_template(character, segments[static_cast<std::size_t>(idx)], template_dir, _out);
+        const std::filesystem::path file = template_dir / ocr::template_file_name(character).value_or("");
+        std::optional<std::vector<std::uint8_t>> before = file_bytes(file);
+        save_template(character, segments[i], template_dir, _out);
+        _saved[i] = SavedFile{file, std::move(before)};
+        _labels[i] = character;
+        if (!_sources[i].empty()) {
+            std::error_code ec;
+            std::filesystem::remove(_sources[i], ec);
+        }
     } catch (const std::exception& e) {
         // The user learns which file failed; the builder then goes on with the next segment.
         const std::filesystem::path file = template_dir / ocr::template_file_name(character).value_or("");
@@ -182,6 +288,55 @@ void TemplateTool::_save_current(char character) {
                 .arg(QString::fromStdU16String(file.u16string()), QString::fromUtf8(e.what())));
         // Take the keyboard back for the next segment (without a window manager nobody else does).
         activateWindow();
+    }
+    _refresh_missing();
+}
+
+void TemplateTool::_undo_save(int segment) {
+    const auto i = static_cast<std::size_t>(segment);
+    _labels[i].reset();
+    if (!_saved[i]) {
+        return;
+    }
+    const SavedFile saved = std::move(*_saved[i]);
+    _saved[i].reset();
+    try {
+        if (saved.before) {
+            ocr::write_file_atomically(*saved.before, saved.file);
+        } else {
+            std::filesystem::remove(saved.file);
+        }
+        if (!_sources[i].empty()) {
+            ocr::write_png_gray(segments[i], _sources[i]);
+        }
+        _out << "  Undid template " << saved.file.string() << std::endl;
+    } catch (const std::exception& e) {
+        QMessageBox::critical(
+            this, QStringLiteral("Template Not Restored"),
+            QStringLiteral("Could not restore %1.\n\n%2")
+                .arg(QString::fromStdU16String(saved.file.u16string()), QString::fromUtf8(e.what())));
+        activateWindow();
+    }
+    _refresh_missing();
+}
+
+void TemplateTool::_remove_template(char character) {
+    const std::filesystem::path file = template_dir / ocr::template_file_name(character).value_or("");
+    std::error_code ec;
+    if (std::filesystem::remove(file, ec)) {
+        _out << "  Removed template for '" << character << "' -> " << file.string() << std::endl;
+    } else if (ec) {
+        QMessageBox::critical(
+            this, QStringLiteral("Template Not Removed"),
+            QStringLiteral("Could not remove %1.\n\n%2")
+                .arg(QString::fromStdU16String(file.u16string()), QString::fromStdString(ec.message())));
+        activateWindow();
+    }
+    // Saves made here for that file can no longer be undone into it.
+    for (auto& saved : _saved) {
+        if (saved && saved->file == file) {
+            saved.reset();
+        }
     }
     _refresh_missing();
 }

@@ -13,6 +13,7 @@
 #include "ocr/segment_spans.h"
 #include "ocr/segmentation.h"
 #include "ocr/templates.h"
+#include "ocr/unknown_characters.h"
 
 namespace ocr {
 namespace {
@@ -33,9 +34,11 @@ bool all_digits(std::string_view text) {
     return true;
 }
 
-// The matched characters of every segment, stopping before `stop` (0: no stop character).
+// The matched characters of every segment, stopping before `stop` (0: no stop character). With
+// `keep_unknown`, every segment that reads "?" is kept for the template builder.
 std::pair<std::string, bool> match_segments(const GrayImage& img, int min_width, const TemplateSet& set,
-                                            char stop, const RowFacts* facts) {
+                                            char stop, const RowFacts* facts, TemplateKind kind,
+                                            bool keep_unknown) {
     thread_local GrayImage normalized;
     thread_local GrayImage segment;
     const std::vector<Span> spans = segment_spans(img, min_width, normalized, facts);
@@ -48,6 +51,10 @@ std::pair<std::string, bool> match_segments(const GrayImage& img, int min_width,
             std::copy_n(&normalized.at(span.begin, y), segment.width, &segment.at(0, y));
         }
         const std::string character = match_segment(segment, set).first;
+        // An empty set reads everything as "?"; those are missing templates, not new shapes.
+        if (keep_unknown && !set.empty() && character.size() == 1 && character[0] == '?') {
+            keep_unknown_segment(kind, segment);
+        }
         if (stop != 0 && character.size() == 1 && character[0] == stop) {
             break;
         }
@@ -105,9 +112,10 @@ RowFacts& prepared_facts() {
     return facts;
 }
 
-ExpReading exp_from_prepared(const GrayImage& img, const RowFacts* facts) {
+ExpReading exp_from_prepared(const GrayImage& img, const RowFacts* facts, bool keep_unknown) {
     const auto set = _digit_templates();
-    auto [text, any] = match_segments(img, _SEG_MIN_WIDTH, *set, _STOP_CHAR, facts);
+    auto [text, any] =
+        match_segments(img, _SEG_MIN_WIDTH, *set, _STOP_CHAR, facts, TemplateKind::Exp, keep_unknown);
     if (!any) {
         return {std::nullopt, "no segments"};
     }
@@ -122,16 +130,13 @@ ExpReading exp_from_prepared(const GrayImage& img, const RowFacts* facts) {
     return {value, text};
 }
 
-std::pair<std::optional<int>, std::string> level_from_prepared(const GrayImage& img, const RowFacts* facts) {
+std::pair<std::optional<int>, std::string> level_from_prepared(const GrayImage& img, const RowFacts* facts,
+                                                               bool keep_unknown) {
     const auto set = _level_templates();
-    const std::string text = match_segments(img, LEVEL_MIN_WIDTH, *set, 0, facts).first;
-    std::string digits;
-    for (char c : text) {
-        if (c >= '0' && c <= '9') {
-            digits += c;
-        }
-    }
-    if (digits.empty()) {
+    const std::string digits =
+        match_segments(img, LEVEL_MIN_WIDTH, *set, 0, facts, TemplateKind::Level, keep_unknown).first;
+    // A digit that cannot be read makes the whole level unreadable: skipping it would turn 38 into 3.
+    if (!all_digits(digits)) {
         return {std::nullopt, digits};
     }
     int value = 0;
@@ -145,14 +150,15 @@ std::pair<std::optional<int>, std::string> level_from_prepared(const GrayImage& 
 } // namespace
 
 ExpReading ocr_exp_template(const GrayImage& img) {
-    return exp_from_prepared(img, nullptr);
+    return exp_from_prepared(img, nullptr, false);
 }
 
 std::pair<std::optional<int>, std::string> read_level_prepared(const GrayImage& img) {
-    return level_from_prepared(img, nullptr);
+    return level_from_prepared(img, nullptr, false);
 }
 
-ExpReading read_exp_capture(const RgbImage& capture, std::optional<std::int64_t> prev_exp) {
+ExpReading read_exp_capture(const RgbImage& capture, std::optional<std::int64_t> prev_exp,
+                            bool keep_unknown) {
     ReadCache& cache = exp_cache();
     std::lock_guard lock(cache.mutex);
     if (auto hit = cache.lookup(capture, EXP_DEBUG_NAME)) {
@@ -165,13 +171,13 @@ ExpReading read_exp_capture(const RgbImage& capture, std::optional<std::int64_t>
     auto writing = save_debug_image_async(prepared, EXP_DEBUG_NAME, &facts);
     const WaitForWriting wait_for_writing{writing};
     const std::uint64_t generation = template_generation();
-    const ExpReading reading = exp_from_prepared(prepared, &facts);
+    const ExpReading reading = exp_from_prepared(prepared, &facts, keep_unknown);
     const std::optional<std::filesystem::path> written = writing.get();
     cache.store(capture, written, {reading.first, reading.second}, generation);
     return apply_reference(reading, prev_exp);
 }
 
-std::pair<std::optional<int>, std::string> read_level_capture(const RgbImage& capture) {
+std::pair<std::optional<int>, std::string> read_level_capture(const RgbImage& capture, bool keep_unknown) {
     ReadCache& cache = level_cache();
     std::lock_guard lock(cache.mutex);
     if (auto hit = cache.lookup(capture, LEVEL_DEBUG_NAME)) {
@@ -187,7 +193,7 @@ std::pair<std::optional<int>, std::string> read_level_capture(const RgbImage& ca
     auto writing = save_debug_image_async(prepared, LEVEL_DEBUG_NAME, &facts);
     const WaitForWriting wait_for_writing{writing};
     const std::uint64_t generation = template_generation();
-    const auto reading = level_from_prepared(prepared, &facts);
+    const auto reading = level_from_prepared(prepared, &facts, keep_unknown);
     const std::optional<std::filesystem::path> written = writing.get();
     std::optional<std::int64_t> value;
     if (reading.first) {
@@ -197,12 +203,16 @@ std::pair<std::optional<int>, std::string> read_level_capture(const RgbImage& ca
     return reading;
 }
 
-ExpReading ocr_exp(const config::Region& region, std::optional<std::int64_t> prev_exp) {
-    return read_exp_capture(capture_region(region), prev_exp);
+ExpReading ocr_exp(const config::Region& region, std::optional<std::int64_t> prev_exp, bool keep_unknown) {
+    return read_exp_capture(capture_region(region), prev_exp, keep_unknown);
 }
 
 std::optional<int> ocr_level(const config::Region& region) {
     return read_level_capture(capture_region(region)).first;
+}
+
+std::pair<std::optional<int>, std::string> ocr_level_text(const config::Region& region, bool keep_unknown) {
+    return read_level_capture(capture_region(region), keep_unknown);
 }
 
 void clear_read_cache() {

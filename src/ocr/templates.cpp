@@ -183,10 +183,10 @@ std::vector<std::string> missing_template_files(TemplateKind kind) {
     return files;
 }
 
-std::pair<std::string, double> match_segment(const GrayImage& seg, const TemplateSet& templates) {
-    std::pair<std::string, double> best{"?", std::numeric_limits<double>::infinity()};
+Closest _closest_template(const GrayImage& seg, const TemplateSet& templates) {
+    Closest closest;
     if (seg.width < 1 || seg.height < 1 || templates.empty()) {
-        return best;
+        return closest;
     }
     // Resizing to the size it already has gives the segment back unchanged.
     thread_local GrayImage resized;
@@ -196,21 +196,40 @@ std::pair<std::string, double> match_segment(const GrayImage& seg, const Templat
     }
     const std::uint8_t* pixels = sized ? seg.pixels.data() : resized.pixels.data();
     constexpr std::size_t n = static_cast<std::size_t>(_MATCH_WIDTH) * _MATCH_HEIGHT;
-    // A template stops being compared once its sum reaches the best so far: it can no longer win
-    // (on a tie the first template stays).
+    // A template stops being compared once its sum reaches the second best so far: it can no
+    // longer be either of the two nearest (on a tie the earlier template stays).
     constexpr std::size_t CHUNK = 1200;
-    std::uint32_t best_sum = std::numeric_limits<std::uint32_t>::max();
+    constexpr std::uint32_t NONE = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t best_sum = NONE;
+    std::uint32_t second_sum = NONE;
+    const std::string* best_character = nullptr;
     for (const auto& [character, tmpl] : templates.entries) {
         std::uint32_t sum = 0;
-        for (std::size_t at = 0; at < n && sum < best_sum; at += CHUNK) {
+        for (std::size_t at = 0; at < n && sum < second_sum; at += CHUNK) {
             sum += abs_difference_sum(pixels + at, tmpl.pixels.data() + at, std::min(CHUNK, n - at));
         }
         if (sum < best_sum) {
+            second_sum = best_sum;
             best_sum = sum;
-            best = {character, sum / static_cast<double>(n)};
+            best_character = &character;
+        } else if (sum < second_sum) {
+            second_sum = sum;
         }
     }
-    return best;
+    closest.character = *best_character;
+    closest.score = best_sum / static_cast<double>(n);
+    if (second_sum != NONE) {
+        closest.second = second_sum / static_cast<double>(n);
+    }
+    return closest;
+}
+
+std::pair<std::string, double> match_segment(const GrayImage& seg, const TemplateSet& templates) {
+    Closest closest = _closest_template(seg, templates);
+    if (closest.score > UNKNOWN_RATIO * closest.second || closest.score > UNKNOWN_SCORE) {
+        return {"?", closest.score};
+    }
+    return {std::move(closest.character), closest.score};
 }
 
 std::pair<std::string, double> match_segment(const GrayImage& seg) {

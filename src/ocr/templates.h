@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,22 @@ namespace ocr {
 // Width x height every template and every matched segment is brought to.
 inline constexpr int _MATCH_WIDTH = 60;
 inline constexpr int _MATCH_HEIGHT = 100;
+
+// When a segment is "unknown" rather than the character of its nearest template. A score is 255 x
+// the share of differing pixels (prepared images are two-valued). The nearest template is taken
+// only when its score is at most UNKNOWN_RATIO times the second nearest's and at most
+// UNKNOWN_SCORE; otherwise the segment reads "?". A ratio and not a fixed limit, because how far
+// apart two digits lie depends on the HUD's size and font far more than how close two captures of
+// one digit lie: tools/hud_sim/glyph_distances scores the simulator's HUD from 1280x720 to
+// 2560x1440 and six other fonts with every digit's own template present and left out. With the
+// simulator's font no known character was refused and none was read as another, with or without
+// its template; over all fonts 8 % of the EXP characters were refused (they are then offered to the
+// builder) and under 1 % were read as another when their template was missing, against 6 % for the
+// best fixed limit. The cap keeps a set of one or two templates from taking anything.
+inline constexpr double UNKNOWN_RATIO = 0.5;
+inline constexpr double UNKNOWN_SCORE = 40.0;
+// Two unknown segments at most this far apart are kept once, as one shape.
+inline constexpr double SAME_SHAPE_SCORE = 20.0;
 
 // A character and its 60 x 100 template, in load order.
 struct TemplateSet {
@@ -63,9 +80,19 @@ std::string missing_templates(TemplateKind kind);
 // (for example "4.png", "bracket_open.png").
 std::vector<std::string> missing_template_files(TemplateKind kind);
 
+// The nearest template of a segment and the score of the second nearest (+infinity when there is
+// none); the earlier template wins a tie.
+struct Closest {
+    std::string character = "?";
+    double score = std::numeric_limits<double>::infinity();
+    double second = std::numeric_limits<double>::infinity();
+};
+Closest _closest_template(const GrayImage& seg, const TemplateSet& templates);
+
 // The character whose template differs least from `seg` (mean absolute difference over 60 x 100
-// after Lanczos resizing) and that score; the earlier template wins a tie. An empty set or an
-// empty segment gives ("?", +infinity).
+// after Lanczos resizing) and that score. A segment that is not clearly nearer one template than
+// every other (UNKNOWN_RATIO, UNKNOWN_SCORE) is not guessed: it gives ("?", its best score). An
+// empty set or an empty segment gives ("?", +infinity).
 std::pair<std::string, double> match_segment(const GrayImage& seg, const TemplateSet& templates);
 // Against the current EXP set.
 std::pair<std::string, double> match_segment(const GrayImage& seg);

@@ -68,6 +68,29 @@ void TrackerEngine::_handle_poll_result(double now, std::optional<int> level_val
     }
 }
 
+void TrackerEngine::_note_unknown_reads(const UnknownReads& reads) {
+    struct Kind {
+        bool seen;
+        bool read;
+        bool& episode;
+        const char* line;
+    };
+    for (Kind kind : {Kind{reads.exp, reads.exp_read, _unknown_in_exp,
+                           "EXP read met a character no template matches \u2014 reading not used. Label it "
+                           "with \u2699 > Rebuild Templates."},
+                      Kind{reads.level, reads.level_read, _unknown_in_level,
+                           "Level read met a character no template matches \u2014 level not used. Label it "
+                           "with \u2699 > Rebuild Templates."}}) {
+        if (kind.seen && !kind.episode) {
+            kind.episode = true;
+            view_._log(kind.line, true);
+            view_._unknown_characters_seen();
+        } else if (!kind.seen && kind.read) {
+            kind.episode = false;
+        }
+    }
+}
+
 void TrackerEngine::_start_session(const std::string& map, double now, std::int64_t exp) {
     active_session.emplace(map, now, exp, config::character_level(cfg_));
     view_._log("Session started: " + map);

@@ -112,9 +112,10 @@ void poll_once(const PollWorkerContext& c, const std::string& title, PauseNotice
     double now = c.deps.now();
 
     std::optional<int> level;
+    std::string level_raw;
     if (auto region = c.settings->level_region()) {
         try {
-            level = c.deps.ocr_level(*region);
+            std::tie(level, level_raw) = c.deps.ocr_level(*region);
             read_worked(c, watch.level_capture, ReadProblem::LEVEL_CAPTURE);
             if (level) {
                 read_worked(c, watch.level_unread, ReadProblem::LEVEL_UNREAD);
@@ -144,7 +145,10 @@ void poll_once(const PollWorkerContext& c, const std::string& title, PauseNotice
             read_failed(c, step, ReadProblem::EXP_CAPTURE, *region, current_failure_text());
         }
     }
-    post_if_current(c, [now, level, exp, raw](TrackerEngine& engine) {
+    const UnknownReads unknown{raw.find('?') != std::string::npos, level_raw.find('?') != std::string::npos,
+                               exp.has_value(), level.has_value()};
+    post_if_current(c, [now, level, exp, raw, unknown](TrackerEngine& engine) {
+        engine._note_unknown_reads(unknown);
         engine._handle_poll_result(now, level, exp, raw);
     });
     // After the EXP result, so a map read never delays a sample.

@@ -1,5 +1,6 @@
 // The texts of the statistic cards and of the OCR status line.
 #include <algorithm>
+#include <vector>
 
 #include "config/settings.h"
 #include "tracker/format.h"
@@ -17,23 +18,29 @@ double hourly_rate(double t0, std::int64_t e0, double t1, std::int64_t e1) {
 }
 
 std::string ocr_status_line(const std::set<ReadProblem>& problems, const std::string& exp_raw,
-                            const std::string& map_raw) {
-    std::string line;
+                            const std::string& map_raw, bool unknown_exp, bool unknown_level) {
+    std::vector<std::string> parts;
     // What keeps failing comes first: the rest of the line is cut and may hide it.
+    std::string failing;
     for (ReadProblem problem : problems) {
-        line += (line.empty() ? "" : ", ") + read_problem_tag(problem);
+        failing += (failing.empty() ? "" : ", ") + read_problem_tag(problem);
     }
-    if (!line.empty() && !exp_raw.empty()) {
-        line += "  |  ";
+    if (!failing.empty()) {
+        parts.push_back(failing);
+    }
+    if (unknown_exp || unknown_level) {
+        parts.push_back(std::string("unknown char in ") +
+                        (unknown_exp ? (unknown_level ? "EXP+level" : "EXP") : "level"));
     }
     if (!exp_raw.empty()) {
-        line += first_chars(exp_raw, 28);
+        parts.push_back(first_chars(exp_raw, 28));
     }
     if (!map_raw.empty()) {
-        if (!line.empty()) {
-            line += "  |  ";
-        }
-        line += "map:" + first_chars(map_raw, 18);
+        parts.push_back("map:" + first_chars(map_raw, 18));
+    }
+    std::string line;
+    for (const std::string& part : parts) {
+        line += (line.empty() ? "" : "  |  ") + part;
     }
     return line.empty() ? "(no read)" : line;
 }
@@ -61,7 +68,8 @@ double TrackerEngine::_rolling_exp_hr() const {
 }
 
 void TrackerEngine::_refresh(std::optional<std::int64_t> exp) {
-    view_.set_lbl_ocr(ocr_status_line(read_problems, last_exp_raw, last_map_raw));
+    view_.set_lbl_ocr(
+        ocr_status_line(read_problems, last_exp_raw, last_map_raw, _unknown_in_exp, _unknown_in_level));
     if (!exp) {
         return;
     }

@@ -36,8 +36,9 @@ struct TrackerDeps {
     std::function<std::pair<std::optional<std::int64_t>, std::string>(const config::Region&,
                                                                       std::optional<std::int64_t>)>
         ocr_exp;
-    // The level 1 to 200, or nothing.
-    std::function<std::optional<int>(const config::Region&)> ocr_level;
+    // (the level 1 to 200 or nothing, the characters read). Both readers put "?" in their text for
+    // a character no template matches, and keep its segment for the template builder.
+    std::function<std::pair<std::optional<int>, std::string>(const config::Region&)> ocr_level;
     // (map name or empty text, matched a known name).
     std::function<std::pair<std::string, bool>(const config::Region&)> ocr_map;
     // The pixels of the map region, for watching it between reads. Throws when the region cannot be

@@ -20,6 +20,14 @@
 
 namespace tracker {
 
+// Which reads of one poll met a character that no template matches, and which gave a value.
+struct UnknownReads {
+    bool exp = false;
+    bool level = false;
+    bool exp_read = false;
+    bool level_read = false;
+};
+
 // A client rectangle of the game window in screen pixels.
 struct ClientRect {
     std::int32_t x = 0;
@@ -54,6 +62,9 @@ public:
                              const std::string& exp_raw);
     void _on_level_changed(int lvl);
     void _finalise_session();
+    // Starts an "unknown character" episode for each read that met one (one highlighted line, and
+    // the window is told so the gear flashes); a read that gives a value again ends its episode.
+    void _note_unknown_reads(const UnknownReads& reads);
 
     // Tracking controls.
     void _start();
@@ -111,6 +122,9 @@ public:
     std::optional<MapSession> active_session;
     std::optional<ClientRect> _tracked_rect;
     std::set<ReadProblem> read_problems;
+    // An unknown-character episode is under way in the EXP / level read.
+    bool _unknown_in_exp = false;
+    bool _unknown_in_level = false;
 
 private:
     // Runs `call` on the UI thread after `ms` milliseconds, unless the engine is gone by then.

@@ -67,6 +67,10 @@ public:
     // when templates are missing (after a successful auto-detection).
     virtual void _prime_templates_if_missing() = 0;
 
+    // A read met a character that no template matches; its segment has been kept for the
+    // template builder, and the gear flashes until the builder labels it.
+    virtual void _unknown_characters_seen() = 0;
+
     // Any thread: runs `fn` on the UI thread as soon as the event loop is free; calls run in the
     // order they were posted. The engine never calls this after _on_close has returned or after
     // it is destroyed, and every posted call checks that the engine is still alive before it acts.

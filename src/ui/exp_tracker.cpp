@@ -20,6 +20,7 @@
 #include "config/tesseract_lookup.h"
 #include "ocr/map_name_reader.h"
 #include "ocr/templates.h"
+#include "ocr/unknown_characters.h"
 #include "tracker/session_log.h"
 #include "ui/history_panel.h"
 #include "ui/text_var.h"
@@ -68,6 +69,10 @@ ExpTracker::ExpTracker(tracker::TrackerDeps deps) : _alive(std::make_shared<ui::
     _drag_y = 0;
     _build_ui();
     _place_window();
+    // Characters kept while tracking in an earlier run still wait to be labelled.
+    if (ocr::count_unknown_segments().total() > 0) {
+        _unknown_characters_seen();
+    }
 }
 
 ExpTracker::~ExpTracker() {

@@ -53,6 +53,7 @@ public:
     std::string var_interval() const override;
     void _log_region_status() override;
     void _prime_templates_if_missing() override;
+    void _unknown_characters_seen() override;
     void post_to_ui(std::function<void()> fn) override; // any thread
     void schedule(int ms, std::function<void()> fn) override;
 

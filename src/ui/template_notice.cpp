@@ -9,6 +9,7 @@
 #include "config/settings.h"
 #include "ocr/readers.h"
 #include "ocr/templates.h"
+#include "ocr/unknown_characters.h"
 #include "ui/exp_tracker.h"
 #include "ui/recipes.h"
 #include "ui/theme.h"
@@ -114,6 +115,13 @@ void ExpTracker::_check_missing_templates() {
     popup->show();
 }
 
+void ExpTracker::_unknown_characters_seen() {
+    // A character on screen that cannot be read stops the readings, so it keeps the gear
+    // flashing like a missing EXP template does, level digits included.
+    _templates_missing = true;
+    _start_gear_flash();
+}
+
 void ExpTracker::_start_gear_flash() {
     if (_gear_flash_running) {
         return; // one chain of ticks at a time
@@ -150,9 +158,11 @@ void ExpTracker::_gear_flash_step(int chain) {
 void ExpTracker::_refresh_templates_missing_flag() {
     const std::string missing_exp = ocr::missing_templates(ocr::TemplateKind::Exp);
     const std::string missing_level = ocr::missing_templates(ocr::TemplateKind::Level);
+    const int unlabelled = ocr::count_unknown_segments().total();
     const bool was_missing = _templates_missing;
-    // Missing level characters alone no longer keep the gear flashing.
-    _templates_missing = !missing_exp.empty();
+    // Missing level characters alone no longer keep the gear flashing; characters seen while
+    // tracking and still unlabelled do, whichever read they came from.
+    _templates_missing = !missing_exp.empty() || unlabelled > 0;
     if (was_missing && !_templates_missing) {
         _show_gear_resting();
         _gear_flash_running = false;
@@ -164,7 +174,14 @@ void ExpTracker::_refresh_templates_missing_flag() {
             _log("Templates complete \u2014 gear indicator cleared.");
         }
     } else if (_templates_missing) {
-        _log("EXP templates still incomplete \u2014 missing: " + spaced(missing_exp), true);
+        if (!missing_exp.empty()) {
+            _log("EXP templates still incomplete \u2014 missing: " + spaced(missing_exp), true);
+        }
+        if (unlabelled > 0) {
+            _log(std::to_string(unlabelled) + (unlabelled == 1 ? " character" : " characters") +
+                     " seen while tracking still unlabelled \u2014 use \u2699 > Rebuild Templates.",
+                 true);
+        }
         _start_gear_flash();
     }
 }

@@ -41,6 +41,9 @@ private slots:
     void five_on_segment_three_of_seven();
     void missing_line_turns_green_when_complete();
     void level_bracket_is_saved_but_not_missing();
+    void going_back_undoes_the_save_and_relabels();
+    void delete_then_key_removes_a_template();
+    void labelled_unknown_characters_leave_their_folder();
 };
 
 void TemplateToolTest::key_table_data() {
@@ -59,7 +62,9 @@ void TemplateToolTest::key_table_data() {
     QTest::newRow("escape") << int(Qt::Key_Escape) << "\x1b" << int(KeyAction::Close) << '\0';
     QTest::newRow("return") << int(Qt::Key_Return) << "\r" << int(KeyAction::Nothing) << '\0';
     QTest::newRow("shift alone") << int(Qt::Key_Shift) << "" << int(KeyAction::Nothing) << '\0';
-    QTest::newRow("arrow") << int(Qt::Key_Right) << "" << int(KeyAction::Nothing) << '\0';
+    QTest::newRow("left arrow") << int(Qt::Key_Left) << "" << int(KeyAction::Back) << '\0';
+    QTest::newRow("delete") << int(Qt::Key_Delete) << "\x7f" << int(KeyAction::Remove) << '\0';
+    QTest::newRow("right arrow") << int(Qt::Key_Right) << "" << int(KeyAction::Nothing) << '\0';
     QTest::newRow("letter") << int(Qt::Key_A) << "a" << int(KeyAction::Nothing) << '\0';
     QTest::newRow("two characters") << int(Qt::Key_5) << "55" << int(KeyAction::Nothing) << '\0';
     QTest::newRow("other digit script")
@@ -146,6 +151,81 @@ void TemplateToolTest::level_bracket_is_saved_but_not_missing() {
     tool.show();
     QTest::keyClick(&tool, Qt::Key_Escape);
     QVERIFY(!tool.isVisible());
+}
+
+// A "7" saved as "." by mistake: Left goes back, puts the old "." back, and 7 relabels it. The
+// labels under the strip follow.
+void TemplateToolTest::going_back_undoes_the_save_and_relabels() {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "exp");
+    std::ofstream(dir / "exp" / "period.png") << "old period";
+    std::ostringstream out;
+    TemplateTool tool(ocr::segment_exp_image(block_strip(3), 10), dir / "exp", Mode::Exp, nullptr, QString(),
+                      out);
+    QCOMPARE(tool.labels_text(), QStringLiteral("???"));
+    QTest::keyClick(&tool, Qt::Key_1, Qt::NoModifier, '1');
+    QTest::keyClick(&tool, Qt::Key_Period, Qt::NoModifier, '.');
+    QCOMPARE(tool.labels_text(), QStringLiteral("1.?"));
+    QCOMPARE(tool.index(), 2);
+    QTest::keyClick(&tool, Qt::Key_Left);
+    QCOMPARE(tool.index(), 1);
+    QCOMPARE(tool.labels_text(), QStringLiteral("1??"));
+    std::ifstream period(dir / "exp" / "period.png");
+    QCOMPARE(std::string(std::istreambuf_iterator<char>(period), {}), std::string("old period"));
+    QTest::keyClick(&tool, Qt::Key_7, Qt::NoModifier, '7');
+    QCOMPARE(tool.labels_text(), QStringLiteral("17?"));
+    QVERIFY(std::filesystem::exists(dir / "exp" / "7.png"));
+    // BackSpace twice undoes both saves; a file that did not exist before is gone again.
+    QTest::keyClick(&tool, Qt::Key_Backspace);
+    QTest::keyClick(&tool, Qt::Key_Backspace);
+    QCOMPARE(tool.index(), 0);
+    QVERIFY(!std::filesystem::exists(dir / "exp" / "7.png"));
+    QVERIFY(!std::filesystem::exists(dir / "exp" / "1.png"));
+    QVERIFY(std::filesystem::exists(dir / "exp" / "period.png"));
+}
+
+void TemplateToolTest::delete_then_key_removes_a_template() {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "level");
+    std::ofstream(dir / "level" / "3.png") << "x";
+    std::ofstream(dir / "level" / "4.png") << "x";
+    std::ostringstream out;
+    TemplateTool tool(ocr::segment_exp_image(block_strip(2), 3), dir / "level", Mode::Level, nullptr,
+                      QString(), out);
+    QCOMPARE(tool.missing_text(), QStringLiteral("Missing: 0 1 2 5 6 7 8 9"));
+    QTest::keyClick(&tool, Qt::Key_Delete);
+    QCOMPARE(tool.info_text(),
+             QStringLiteral("Remove which template? Press its key (any other key cancels)."));
+    QTest::keyClick(&tool, Qt::Key_3, Qt::NoModifier, '3');
+    QVERIFY(!std::filesystem::exists(dir / "level" / "3.png"));
+    QCOMPARE(tool.missing_text(), QStringLiteral("Missing: 0 1 2 3 5 6 7 8 9"));
+    // The segment shown is still the first, and a cancelled removal changes nothing.
+    QCOMPARE(tool.info_text(), INFO.arg(1).arg(2));
+    QTest::keyClick(&tool, Qt::Key_Delete);
+    QTest::keyClick(&tool, Qt::Key_A, Qt::NoModifier, 'a');
+    QVERIFY(std::filesystem::exists(dir / "level" / "4.png"));
+    QCOMPARE(tool.index(), 0);
+}
+
+void TemplateToolTest::labelled_unknown_characters_leave_their_folder() {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "unknown");
+    std::vector<std::filesystem::path> sources = {dir / "unknown" / "exp_1.png",
+                                                  dir / "unknown" / "exp_2.png"};
+    for (const auto& source : sources) {
+        std::ofstream(source) << "kept";
+    }
+    std::ostringstream out;
+    TemplateTool tool(ocr::segment_exp_image(block_strip(2), 10), dir / "exp", Mode::Exp, nullptr,
+                      QStringLiteral("2 characters seen while tracking \u2014 EXP"), out, sources);
+    std::filesystem::create_directories(dir / "exp");
+    QTest::keyClick(&tool, Qt::Key_8, Qt::NoModifier, '8');
+    QVERIFY(!std::filesystem::exists(sources[0]));
+    QVERIFY(std::filesystem::exists(sources[1]));
+    // Undoing the label brings the kept character back.
+    QTest::keyClick(&tool, Qt::Key_Backspace);
+    QVERIFY(std::filesystem::exists(sources[0]));
+    QVERIFY(!std::filesystem::exists(dir / "exp" / "8.png"));
 }
 
 QTEST_MAIN(TemplateToolTest)

@@ -1,9 +1,14 @@
+#include <string>
+
 #include <gtest/gtest.h>
 
+#include "ocr/image_ops.h"
 #include "ocr/png_io.h"
 #include "ocr/preprocess.h"
 #include "ocr/readers.h"
+#include "ocr/segmentation.h"
 #include "ocr/templates.h"
+#include "ocr/unknown_characters.h"
 #include "ocr_test_support.h"
 #include "synthetic_hud.h"
 
@@ -80,12 +85,15 @@ TEST_F(ReadersTest, LevelRange) {
     struct Case {
         const char* text;
         std::optional<int> level;
+        const char* digits;
     };
-    for (const Case c : {Case{"1", 1}, Case{"200", 200}, Case{"57", 57}, Case{"0", std::nullopt},
-                         Case{"201", std::nullopt}, Case{"1234", std::nullopt}}) {
+    // The box cuts the fourth digit of "1234": a part of a digit is not guessed.
+    for (const Case c : {Case{"1", 1, "1"}, Case{"200", 200, "200"}, Case{"57", 57, "57"},
+                         Case{"0", std::nullopt, "0"}, Case{"201", std::nullopt, "201"},
+                         Case{"1234", std::nullopt, "123?"}}) {
         const auto [level, digits] = ocr::read_level_capture(synthetic_hud::level_capture(c.text, 5));
         EXPECT_EQ(level, c.level) << c.text;
-        EXPECT_EQ(digits, c.text);
+        EXPECT_EQ(digits, c.digits);
     }
 }
 
@@ -121,4 +129,68 @@ TEST_F(ReadersTest, ScreenReadersReportCaptureFailures) {
     // A region of width 0 never reaches the screen.
     EXPECT_THROW(ocr::ocr_exp(config::Region{0, 0, 0, 10}), std::exception);
     EXPECT_THROW(ocr::ocr_level(config::Region{0, 0, 10, -1}), std::exception);
+}
+
+// Without the template of one digit, no value that shows the digit is ever read: the digit
+// reads "?" and the reading is refused, for every digit left out.
+TEST_F(ReadersTest, MissingDigitIsNeverReadAsAnother) {
+    const std::string exp_texts[] = {"1234567890[12.34%]", "38[0.1%]", "9081726354[9%]", "5566[1%]"};
+    // The test font's 6, 8 and 9 fall apart into strokes at the level's size, so the level texts
+    // leave them out; the EXP texts hold every digit.
+    const std::string levels[] = {"107", "200", "45", "123", "57"};
+    for (char missing : std::string("0123456789")) {
+        std::string exp_chars = "0123456789[";
+        std::string level_chars = "0123456789";
+        std::erase(exp_chars, missing);
+        std::erase(level_chars, missing);
+        const std::filesystem::path dir = writable_.path() / std::string("set_without_").append(1, missing);
+        write_templates(dir, exp_chars, level_chars);
+        ocr::load_templates_from(dir);
+        for (const std::string& text : exp_texts) {
+            const std::string number = text.substr(0, text.find('['));
+            const auto [value, raw] = ocr::read_exp_capture(synthetic_hud::exp_capture(text, 0.9, 7));
+            if (number.find(missing) == std::string::npos) {
+                EXPECT_EQ(value, std::stoll(number)) << text << " without " << missing;
+            } else {
+                EXPECT_EQ(value, std::nullopt) << text << " without " << missing;
+                EXPECT_NE(raw.find('?'), std::string::npos) << raw;
+            }
+        }
+        for (const std::string& text : levels) {
+            const auto [level, raw] = ocr::read_level_capture(synthetic_hud::level_capture(text, 5));
+            if (text.find(missing) == std::string::npos) {
+                EXPECT_EQ(level, std::stoi(text)) << text << " without " << missing << " read " << raw;
+            } else {
+                EXPECT_EQ(level, std::nullopt) << text << " without " << missing;
+                EXPECT_NE(raw.find('?'), std::string::npos) << raw;
+            }
+        }
+    }
+}
+
+TEST_F(ReadersTest, UnknownSegmentsAreKeptOncePerShapeWhenAsked) {
+    const std::filesystem::path dir = writable_.path() / "no_seven";
+    write_templates(dir, "012345689[", "012345689");
+    ocr::load_templates_from(dir);
+    const std::filesystem::path unknown = writable_.path() / "templates" / "unknown";
+    // Only reads that ask for it keep segments.
+    (void)ocr::read_exp_capture(synthetic_hud::exp_capture("1277[1%]", 0.9, 1));
+    EXPECT_FALSE(std::filesystem::exists(unknown));
+    // Two sevens in one capture and a third in another capture are one shape.
+    (void)ocr::read_exp_capture(synthetic_hud::exp_capture("1277[1%]", 0.9, 1), std::nullopt, true);
+    (void)ocr::read_exp_capture(synthetic_hud::exp_capture("7001[1%]", 0.9, 2), std::nullopt, true);
+    (void)ocr::read_level_capture(synthetic_hud::level_capture("117", 3), true);
+    const auto kept = ocr::list_unknown_segments(unknown);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].file.filename(), "exp_1.png");
+    EXPECT_EQ(kept[1].file.filename(), "level_1.png");
+    EXPECT_EQ(kept[0].image.height, 100);
+    // A kept segment matches the seven it was cut from once it becomes the seven's template.
+    ocr::TemplateSet seven;
+    seven.entries.emplace_back("7",
+                               ocr::resize_lanczos(kept[0].image, ocr::_MATCH_WIDTH, ocr::_MATCH_HEIGHT));
+    const auto segs = ocr::segment_exp_image(ocr::preprocess_image(synthetic_hud::exp_capture("7[", 0.9, 9)));
+    ASSERT_FALSE(segs.empty());
+    EXPECT_EQ(ocr::match_segment(segs[0], seven).first, "7");
+    EXPECT_EQ(ocr::count_unknown_segments(unknown).total(), 2);
 }

@@ -117,12 +117,14 @@ TEST(Matching, NearestTemplateEarlierWinsTies) {
     EXPECT_EQ(score, 0.0);
     // A segment of another width is resized first; the bar on the left is nearest "0".
     EXPECT_EQ(ocr::match_segment(bar_at(0, 30), set).first, "0");
-    // Equal distance from both bars: the earlier template wins.
-    GrayImage between(60, 100, 255);
-    EXPECT_EQ(ocr::match_segment(between, set).first, "0");
-    EXPECT_DOUBLE_EQ(ocr::match_segment(between, set).second, 255.0 * 15 / 60);
+    // A blank segment is a quarter of its pixels away from every bar: too far to be any of them,
+    // so it reads "?" and still tells how near the nearest came.
+    GrayImage blank(60, 100, 255);
+    EXPECT_GT(255.0 * 15 / 60, ocr::UNKNOWN_SCORE);
+    EXPECT_EQ(ocr::match_segment(blank, set).first, "?");
+    EXPECT_DOUBLE_EQ(ocr::match_segment(blank, set).second, 255.0 * 15 / 60);
     // An empty set gives "?" with an infinite score.
-    const auto none = ocr::match_segment(between, ocr::TemplateSet{});
+    const auto none = ocr::match_segment(blank, ocr::TemplateSet{});
     EXPECT_EQ(none.first, "?");
     EXPECT_TRUE(std::isinf(none.second));
 }

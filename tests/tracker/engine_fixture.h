@@ -115,6 +115,7 @@ protected:
     StepSleep sleeper;
     Scripted<ExpAnswer> exp_reader;
     Scripted<std::optional<int>> level_reader;
+    std::string unread_level_text; // the level reader's text when it reads no level
     Scripted<std::pair<std::string, bool>> map_reader;
     // The minimap as the fake screen shows it: a picture of the given text, plain when it is empty
     // (a loading screen). Automatic reads answer with the text of the picture, matched, unless

@@ -45,6 +45,7 @@ public:
     std::string var_interval() const override { return interval; }
     void _log_region_status() override { lines.push_back({"<region status>", false}); }
     void _prime_templates_if_missing() override { lines.push_back({"<prime templates>", false}); }
+    void _unknown_characters_seen() override { lines.push_back({"<unknown characters seen>", false}); }
 
     void post_to_ui(std::function<void()> fn) override;
     void schedule(int ms, std::function<void()> fn) override;

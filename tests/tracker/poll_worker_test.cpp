@@ -238,3 +238,46 @@ TEST_F(PollWorkerTest, LongRunWithFailuresKeepsStateBounded) {
 }
 
 } // namespace
+
+TEST_F(PollWorkerTest, UnknownCharacterIsReportedOncePerEpisode) {
+    cfg["level_region"] = {{"left", 1}, {"top", 2}, {"width", 3}, {"height", 4}};
+    auto unknown_lines = [this] {
+        std::vector<std::pair<std::string, bool>> out;
+        for (const auto& line : view.lines) {
+            if (line.text.find("character no template matches") != std::string::npos ||
+                line.text == "<unknown characters seen>") {
+                out.emplace_back(line.text.substr(0, 5), line.highlight);
+            }
+        }
+        return out;
+    };
+    // Three polls meet an unknown EXP character, then one reads, then one meets it again.
+    for (int i = 0; i < 3; ++i) {
+        exp_reader.push({std::nullopt, "12?4"});
+    }
+    exp_reader.push({1'234, "1234"});
+    exp_reader.push({std::nullopt, "12?5"});
+    exp_reader.fallback = {1'235, "1235"};
+    start();
+    cycle();
+    cycle();
+    EXPECT_THAT(unknown_lines(),
+                ElementsAre(std::pair{std::string("EXP r"), true}, std::pair{std::string("<unkn"), false}));
+    EXPECT_TRUE(engine->_unknown_in_exp);
+    engine->_refresh(std::nullopt);
+    // The fake level region reads nothing, so that failure leads the line.
+    EXPECT_EQ(view.labels["lbl_ocr"], "LVL unreadable  |  unknown char in EXP  |  12?4");
+    cycle();
+    EXPECT_FALSE(engine->_unknown_in_exp);
+    cycle();
+    EXPECT_EQ(unknown_lines().size(), 4u);
+
+    // The level read: "3?" reads no level; the configured level stays and one line says so.
+    view.lines.clear();
+    unread_level_text = "3?";
+    cycle();
+    cycle();
+    EXPECT_THAT(unknown_lines(),
+                ElementsAre(std::pair{std::string("Level"), true}, std::pair{std::string("<unkn"), false}));
+    EXPECT_EQ(cfg["character_level"], 1);
+}

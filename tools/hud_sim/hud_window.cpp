@@ -34,8 +34,10 @@ QFont fitting_font(const QString& text, QRect box) {
 }
 
 // Draws `text` with its ink box vertically centred in `box`, starting at the box's left edge + 1.
-void draw_text_in(QPainter& p, const QString& text, QRect box, bool centred) {
-    QFont font = fitting_font(text, box);
+// The font is sized once per box, for the widest text the box shows (`widest`), as a game's HUD
+// keeps one size whatever the number: a digit looks the same at every level.
+void draw_text_in(QPainter& p, const QString& text, const QString& widest, QRect box, bool centred) {
+    QFont font = fitting_font(widest, box);
     p.setFont(font);
     QRect ink = QFontMetrics(font).tightBoundingRect(text);
     int x = centred ? box.left() + (box.width() - ink.width()) / 2 - ink.left() : box.left() + 1 - ink.left();
@@ -89,13 +91,13 @@ void HudWindow::paintEvent(QPaintEvent*) {
     p.fillRect(QRect(bar.left(), bar.top(), static_cast<int>(bar.width() * state_.fill()), bar.height()),
                QColor("#2c5a2c"));
     p.setPen(QColor("#f2f2f2"));
-    draw_text_in(p, QString::fromStdString(state_.exp_text()), exp_box, false);
+    draw_text_in(p, QString::fromStdString(state_.exp_text()), "8888888888[88.88%]", exp_box, false);
 
     // Level digits, light on a dark plate.
     QRect level_box = level_rect();
     p.fillRect(level_box.adjusted(-4, -2, 4, 2), QColor("#14141a"));
     p.setPen(QColor("#f2f2f2"));
-    draw_text_in(p, QString::number(state_.level()), level_box, true);
+    draw_text_in(p, QString::number(state_.level()), "200", level_box, true);
 
     // Minimap with the map name along its top.
     QRect name_box = map_rect();
