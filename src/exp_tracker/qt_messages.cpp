@@ -3,6 +3,15 @@
 #include "base/logging.h"
 
 namespace exp_tracker {
+namespace {
+
+// Qt reports every failed Windows call as critical. Asking for the title bar to follow the
+// monitor's scale is one that Wine does not implement; the window works the same without it.
+bool is_missing_nicety(const QString& message) {
+    return message.startsWith(QStringLiteral("EnableNonClientDpiScaling() failed"));
+}
+
+} // namespace
 
 void log_qt_message(QtMsgType type, const QString& message) {
     spdlog::level::level_enum level = spdlog::level::err;
@@ -17,7 +26,7 @@ void log_qt_message(QtMsgType type, const QString& message) {
         level = spdlog::level::warn;
         break;
     case QtCriticalMsg:
-        level = spdlog::level::err;
+        level = is_missing_nicety(message) ? spdlog::level::warn : spdlog::level::err;
         break;
     case QtFatalMsg:
         return;

@@ -52,11 +52,17 @@ def start(h, folder):
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
 
-def run_and_close(h, folder):
-    """Starts the program, waits for its window and closes it as a player does."""
+def run_and_close(h, folder, box=None):
+    """Starts the program, waits for its window (and the box titled `box`, which it dismisses) and
+    closes it as a player does."""
     proc = start(h, folder)
     try:
         h.tracker_wid = h.find_window(TRACKER_TITLE, timeout=60)
+        if box:
+            shown = h.find_window(box, timeout=30)
+            h.x("windowfocus", "--sync", shown)
+            h.keys("Return")
+            wait_until(f"the box \"{box}\" to close", lambda: not h.visible_windows(box), 10)
         h.platform.close(h, proc)
         status = proc.wait(20)
     finally:
@@ -82,7 +88,8 @@ def corrupt_config(h):
     write_config(h, folder)
     broken = b'{"window_x": 10, \xff oops'
     (folder / "exp_tracker_config.json").write_bytes(broken)
-    lines = run_and_close(h, folder)
+    # The defaults name no tesseract_path; under Wine no Tesseract is found, and the player is told.
+    lines = run_and_close(h, folder, "Tesseract Not Found" if h.platform.name == "wine" else None)
     if (folder / "exp_tracker_config.json.corrupt").read_bytes() != broken:
         raise Fail("the unreadable configuration was not kept byte for byte")
     json.loads((folder / "exp_tracker_config.json").read_text())  # the defaults, saved on close

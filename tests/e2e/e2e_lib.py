@@ -122,9 +122,12 @@ class Harness:
             self.platform.command(self.app, self.args.exp_tracker), cwd=self.app, env=self.env,
             stdout=open(self.tracker_out, "w"), stderr=open(self.work / "stderr.txt", "w"))
         self.tracker_wid = self.find_window(TRACKER_TITLE)
+        # The stored position is the client area's; under Wine the X window also holds the frame.
         x, y, w, h = self.geometry(self.tracker_wid)
-        if (x, y) != (TRACKER_X, TRACKER_Y):
-            raise Fail(f"tracker window at {x},{y}, not at the configured {TRACKER_X},{TRACKER_Y}")
+        left, top = self.client_inset
+        if (x + left, y + top) != (TRACKER_X, TRACKER_Y):
+            raise Fail(f"tracker's client area at {x + left},{y + top}, not at the configured "
+                       f"{TRACKER_X},{TRACKER_Y}")
         self.history = HistoryReader(self)
 
     def close_tracker(self):

@@ -202,10 +202,13 @@ TEST_F(RegionPickGui, OverlayShowsTheDimmedScreenWithPromptAndGreenBand) {
     mouse_down();
     mouse_move(450, 380);
     mouse_move(600, 500);
-    const auto band_drawn = [](const QImage& shot) { return shot.pixel(450, 300) == qRgb(0x00, 0xff, 0x88); };
+    // Waits for the band of the last position: a look in between may show the one before.
+    const QRgb green = qRgb(0x00, 0xff, 0x88);
+    const auto band_drawn = [&](const QImage& shot) { return shot.pixel(450, 500) == green; };
     const QImage during = wait_for_screen(band_drawn);
-    EXPECT_TRUE(band_drawn(during)) << "top edge of the band is not #00ff88";
-    EXPECT_EQ(during.pixel(600, 400), qRgb(0x00, 0xff, 0x88)) << "right edge";
+    EXPECT_TRUE(band_drawn(during)) << "bottom edge of the band is not #00ff88";
+    EXPECT_EQ(during.pixel(450, 300), green) << "top edge";
+    EXPECT_EQ(during.pixel(600, 400), green) << "right edge";
     EXPECT_EQ(during.pixel(450, 400), dimmed) << "the band has no fill";
     mouse_up();
     finish(*host);

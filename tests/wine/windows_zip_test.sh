@@ -53,5 +53,6 @@ app_pid=""
 [[ $rc -eq 0 ]] || { cat "$work/stderr.txt"; fail "the program ended with $rc after WM_CLOSE"; }
 [[ ! -e "$dir/exp_tracker.lock" ]] || fail "the lock outlived the program"
 [[ -f "$dir/exp_tracker_config.json" ]] || fail "no configuration written beside the program"
-if grep -n "\[ERROR\]" "$dir/exp_tracker.log"; then fail "errors in the log"; fi
+# The Wine prefix has no Tesseract: the program says so, as it does to a player without it.
+if grep -n "\[ERROR\]" "$dir/exp_tracker.log" | grep -v "Tesseract not found"; then fail "errors in the log"; fi
 echo "The zip's program starts and closes from $dir"
