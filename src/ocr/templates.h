@@ -30,6 +30,11 @@ inline constexpr int _MATCH_HEIGHT = 100;
 // its template; over all fonts 8 % of the EXP characters were refused (they are then offered to the
 // builder) and under 1 % were read as another when their template was missing, against 6 % for the
 // best fixed limit. The cap keeps a set of one or two templates from taking anything.
+// Where the EXP bar's fill ends inside the number, a digit over the fill comes out thicker than the
+// same digit beside it, sometimes further from its own template than from another digit's (worst
+// 103 against 12): with one template a character, the simulator's font then has 21 % of such
+// characters refused and 0.5 % read wrongly when a template is missing, and no ratio or limit does
+// better on both.
 inline constexpr double UNKNOWN_RATIO = 0.5;
 inline constexpr double UNKNOWN_SCORE = 40.0;
 // Two unknown segments at most this far apart are kept once, as one shape.

@@ -60,8 +60,8 @@ def run_and_close(h, folder, box=None):
         h.tracker_wid = h.find_window(TRACKER_TITLE, timeout=60)
         if box:
             shown = h.find_window(box, timeout=30)
-            h.x("windowfocus", "--sync", shown)
-            h.keys("Return")
+            x, y, w, hh = h.geometry(shown)
+            h.click(x + w // 2, y + hh - 22)  # OK, centred at the bottom
             wait_until(f"the box \"{box}\" to close", lambda: not h.visible_windows(box), 10)
         h.platform.close(h, proc)
         status = proc.wait(20)

@@ -17,9 +17,12 @@ HUD_TITLE = "Velmorra"
 SCREEN = "2560x1440x24"
 HUD_SIZE = "1920x1080"
 # The simulator's start: level 120 digits also cover 121 after the level-up, and this EXP with its
-# percentage ("10235678[52.49%]") shows every digit once the bar is drawn.
+# percentage ("7012348[35.96%]") shows every digit once the bar is drawn. The bar's fill ends left of
+# the number for the whole run: where its edge runs through the digits, a digit over the fill and
+# the same digit beside it can differ more than two digits do (tools/hud_sim/glyph_distances), and
+# with one template a character such readings are refused rather than guessed.
 HUD_LEVEL = 120
-HUD_EXP = 10235678
+HUD_EXP = 7012348
 # The colour of the tracker's own title bar (VELMORRA EXP TRACKER) in the default theme.
 TITLE_BAR_BG = "#d9a35c"
 # Where the tracker window goes: right of the simulator's client area.

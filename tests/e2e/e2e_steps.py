@@ -72,6 +72,8 @@ def set_exp_level_regions(h):
 def open_gear_menu(h, entry_downs, cascade_downs=None):
     """Clicks the gear and picks an entry with the keyboard: Down `entry_downs` times, or for a
     cascade also Right and Down `cascade_downs` times in it, then Return."""
+    # The keys go to the focused window: after an overlay closes, Wine leaves the focus nowhere.
+    h.x("windowfocus", "--sync", h.tracker_wid)
     shown = more_windows(h, len(tracker_windows(h)), lambda: h.click(*h.tracker_point(*GEAR)))
     h.keys(*["Down"] * entry_downs)
     if cascade_downs is not None:
@@ -83,11 +85,17 @@ def open_gear_menu(h, entry_downs, cascade_downs=None):
 def more_windows(h, count, action):
     """Does `action` and waits until the tracker shows more than `count` windows (a menu opened)."""
     action()
-    return wait_until("a menu", lambda: (lambda n: n if n > count else 0)(len(tracker_windows(h))), 10)
+    try:
+        return wait_until("a menu", lambda: (lambda n: n if n > count else 0)(len(tracker_windows(h))), 10)
+    except Fail as e:
+        names = [h.x("getwindowname", w, check=False).strip() for w in tracker_windows(h)]
+        raise Fail(f"{e}; the tracker shows {count} windows before and now {names}")
 
 
 def tracker_windows(h):
-    return h.x("search", "--onlyvisible", "--pid", h.procs["tracker"].pid, check=False).split()
+    # By the process that owns the main window: under Wine that is not the process started.
+    pid = h.x("getwindowpid", h.tracker_wid).strip()
+    return h.x("search", "--onlyvisible", "--pid", pid, check=False).split()
 
 
 def drag_region(h, hud_name, key, first_line, label):
@@ -266,7 +274,37 @@ def track(h):
     h.click(*h.tracker_point(*STOP))
     h.history.expect([f"LOGGED  {second_map}  *", "Tracking stopped."], timeout=20)
     truth.running = False
-    truth.maps = (first_map, second_map)
+    truth.sessions = [(first_map, HUD_LEVEL), (first_map, HUD_LEVEL + 1), (second_map, HUD_LEVEL + 1)]
+    return truth
+
+
+def track_without_map_reads(h):
+    """The tracking flow where Tesseract cannot be used: START, EXP rising, a level-up, STOP. Every
+    session is on the map "Unknown"."""
+    origin = h.hud_origin
+    h.stop_hud()
+    h.start_hud(exp_rate=EXP_RATE)
+    if h.hud_origin != origin:
+        raise Fail(f"the restarted simulator is at {h.hud_origin}, not at {origin}")
+    truth = Truth(h)
+    truth.start()
+    h.click(*h.tracker_point(*START))
+    h.history.expect(["Tracking started.", "Session started: Unknown"], timeout=20)
+    wait_polls(h, 3)
+    level_before = h.hud_state()["level"]
+    # A click brings the game to the front as Windows sees it (a focus change alone does not under
+    # Wine, and the tracker pauses while neither it nor the game is in front).
+    h.click(h.hud_origin[0] + 200, h.hud_origin[1] + 300)
+    h.keys("l")
+    h.history.expect([f"Level-up! {level_before} -> {level_before + 1}", "LOGGED  Unknown  *",
+                      "Session started: Unknown"], timeout=20)
+    wait_polls(h, 3)
+    if h.args.shot:
+        h.window_shot(Path(h.args.shot))
+    h.click(*h.tracker_point(*STOP))
+    h.history.expect(["LOGGED  Unknown  *", "Tracking stopped."], timeout=20)
+    truth.running = False
+    truth.sessions = [("Unknown", HUD_LEVEL), ("Unknown", HUD_LEVEL + 1)]
     return truth
 
 
@@ -315,8 +353,7 @@ def check_sessions(h, truth):
         raise Fail(f"character_level saved as {cfg.get('character_level')}, expected {HUD_LEVEL + 1}")
     with open(h.app / "exp_sessions.csv", newline="", encoding="utf-8") as f:
         rows = list(csv.DictReader(f))
-    first_map, second_map = truth.maps
-    expected = [(first_map, HUD_LEVEL), (first_map, HUD_LEVEL + 1), (second_map, HUD_LEVEL + 1)]
+    expected = truth.sessions
     if [(r["map"], int(r["level"])) for r in rows] != expected:
         raise Fail(f"session rows {rows}")
     for row in rows:

@@ -21,7 +21,8 @@ flow, else at the end of the stage.
 as tesseract_path.
 --wine runs EXP_TRACKER and HUD_SIM as Windows programs (.exe, with the DLLs and Qt's plugin
 folders beside them) through RUN_IN_WINE, in the Wine prefix DIR, and closes the tracker with
-Alt+F4. When the two programs are not built, the run is skipped (status 77), unless
+Alt+F4. Tesseract's output does not reach a Windows program there, so the tracking stage leaves
+out the map reads and changes: START, EXP rising, a level-up, STOP. When the two programs are not built, the run is skipped (status 77), unless
 EXPT_REQUIRE_WINDOWS_BUILD is set in the environment: then that is a failure.
 """
 import argparse
@@ -34,7 +35,7 @@ from e2e_lib import HUD_SIZE, Harness
 from e2e_platform import windows_build_missing
 from fail import Fail
 from e2e_steps import (auto_detected, build_templates, check_after_close, check_sessions, read_maps_untrained, set_exp_level_regions,
-                       set_map_region, track)
+                       set_map_region, track, track_without_map_reads)
 
 # What each stage does after the start, in order.
 STAGES = {
@@ -75,6 +76,8 @@ def main():
             h.start_tracker()
             truth = None
             for step in STAGES[args.through]:
+                if step is track and not h.platform.reads_maps:
+                    step = track_without_map_reads
                 truth = step(h)
             if args.shot and truth is None:
                 h.window_shot(Path(args.shot))

@@ -29,9 +29,10 @@ def read_text(h, rect):
     """The text in a screen rectangle of the tracker window, as Tesseract reads it."""
     shot = h.work / "look.png"
     h.screenshot(shot, rect)
-    # The theme's text colours are dark on its light surfaces: enlarged and cut at mid-gray, the
-    # text comes out black on white.
-    subprocess.run(["convert", str(shot), "-colorspace", "gray", "-resize", "400%", "-threshold", "55%",
+    # The theme's text colours are dark on its light surfaces: enlarged and cut between them, the
+    # text comes out black on white. Wine draws text lighter, so its cut lies nearer the surface.
+    cut = f"{h.platform.text_cut}%"
+    subprocess.run(["convert", str(shot), "-colorspace", "gray", "-resize", "400%", "-threshold", cut,
                     str(shot)], check=True)
     spread_rows(shot)
     return subprocess.run(["tesseract", str(shot), "-", "--psm", "6"], capture_output=True, text=True,

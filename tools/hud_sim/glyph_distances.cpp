@@ -60,11 +60,14 @@ QFont fitting_font(const FontCase& fc, const QString& text, QRect box) {
 }
 
 // The box as the simulator places it, drawn light on its dark ground, as an RGB capture.
+// The EXP box also shows the bar's fill behind its left `bar` share, in the simulator's colours: the
+// reader's enlargement blends each glyph's edges with what lies behind it.
 ocr::RgbImage capture(const FontCase& fc, const QString& text, const QString& fit_text, QSize box_size,
-                      bool centred) {
+                      bool centred, double bar = 0.0) {
     QImage image(box_size, QImage::Format_RGB888);
     image.fill(QColor(centred ? "#14141a" : "#1c1c22"));
     QPainter p(&image);
+    p.fillRect(QRect(0, 0, static_cast<int>(box_size.width() * bar), box_size.height()), QColor("#2c5a2c"));
     const QRect box(QPoint(0, 0), box_size);
     const QFont font = fitting_font(fc, fit_text.isEmpty() ? text : fit_text, box);
     p.setFont(font);
@@ -110,9 +113,13 @@ void measure(const FontCase& fc, QSize client, bool level, Figures& fig) {
     // whole set.
     ocr::TemplateSet templates;
     std::vector<std::pair<std::string, ocr::GrayImage>> later;
-    for (const std::string& text : texts) {
+    // Where the bar's fill ends in each EXP capture: the digits lie in the box's left half.
+    const double bars[] = {0.25, 0.0, 0.45, 0.1, 1.0, 0.35};
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+        const std::string& text = texts[t];
         const QString fit = fixed_size ? (level ? QString("200") : QString("8888888888[88.88%]")) : QString();
-        const auto segs = segments_of(capture(fc, QString::fromStdString(text), fit, box, level), level);
+        const double bar = level ? 0.0 : bars[t % 6];
+        const auto segs = segments_of(capture(fc, QString::fromStdString(text), fit, box, level, bar), level);
         if (segs.size() != text.size()) {
             ++fig.skipped;
             continue;
@@ -209,7 +216,7 @@ int main(int argc, char** argv) {
     constexpr double any = std::numeric_limits<double>::infinity();
     const Rule rules[] = {{"limit 18", any, 18},       {"limit 38.7", any, 38.7}, {"ratio .5", 0.5, any},
                           {"ratio .6", 0.6, any},      {"ratio .7", 0.7, any},    {"ratio .5 + 40", 0.5, 40},
-                          {"ratio .55 + 40", 0.55, 40}};
+                          {"ratio .55 + 40", 0.55, 40}, {"ratio .6 + 40", 0.6, 40}, {"ratio .65 + 40", 0.65, 40}};
     constexpr int n_rules = sizeof(rules) / sizeof(rules[0]);
     Outcome all_fonts[2][n_rules];
     Outcome simulator[2][n_rules]; // the simulator's own font
