@@ -35,7 +35,7 @@ if(EXPT_BUILD_UI)
     endif()
     if(NOT EXISTS "${EXPT_WINDOWS_QT_PREFIX}/lib/cmake/Qt6/Qt6Config.cmake")
         message(FATAL_ERROR "Qt for Windows is not built yet: run `bash scripts/build_qt_windows.sh` "
-                            "once (about 50 minutes on 2 cores), or configure with -DEXPT_BUILD_UI=OFF")
+                            "once (about 20 minutes on 2 cores), or configure with -DEXPT_BUILD_UI=OFF")
     endif()
     # As Qt's own qt.toolchain.cmake does: the cross-built Qt is one more root to search.
     list(PREPEND CMAKE_FIND_ROOT_PATH ${EXPT_WINDOWS_QT_PREFIX})

@@ -82,7 +82,7 @@ if [[ -f "$stamp" ]]; then
 fi
 
 work=$cache/work-qt-$upstream-mingw-$hash
-echo "Building Qt $upstream for Windows (once per machine; about 45-50 minutes on 2 cores)."
+echo "Building Qt $upstream for Windows (once per machine; about 20 minutes on 2 cores)."
 echo "Work folder: $work"
 rm -rf "$prefix"
 # A build cut short (a closed session, a reboot) goes on where it stopped: the work folder is

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the Windows release, build/release/ExpTracker-<version>-windows-x64.zip: libspng and Qt
-# for Windows are built once per machine into the user's cache (Qt takes about 50 minutes on 2
+# for Windows are built once per machine into the user's cache (Qt takes about 20 minutes on 2
 # cores the first time), then the release build cross-builds every program with MinGW-w64 and
 # CPack packs the zip. The last line printed is the zip's path.
 set -euo pipefail

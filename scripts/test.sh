@@ -11,7 +11,7 @@ export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACH
 
 # The release build also cross-builds every program and test for Windows with MinGW-w64
 # (tests/wine), against libspng and Qt built for Windows once per machine into the user's cache
-# (Qt takes about 50 minutes on 2 cores the first time; later runs find it there).
+# (Qt takes about 20 minutes on 2 cores the first time; later runs find it there).
 bash scripts/build_spng_windows.sh
 bash scripts/build_qt_windows.sh
 cmake --preset release -DEXPT_WINDOWS_UI=ON
