@@ -29,9 +29,17 @@ PROCESS_INFORMATION start(const std::wstring& arguments) {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &info)) {
-        throw std::runtime_error("CreateProcessW failed: " + std::to_string(GetLastError()));
+    // Wine now and then refuses a start with ERROR_INTERNAL_ERROR while another program of the
+    // same server starts; the next try goes through.
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                           &info)) {
+            break;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_INTERNAL_ERROR || attempt == 5) {
+            throw std::runtime_error("CreateProcessW failed: " + std::to_string(error));
+        }
     }
     CloseHandle(info.hThread);
     return info;
