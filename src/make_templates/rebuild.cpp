@@ -18,8 +18,8 @@ void rebuild_templates(QWidget* main_window, const RebuildHooks& hooks, const Bu
     }
     if (hooks.log) {
         hooks.log(QStringLiteral("Templates reloaded (EXP: %1, Level: %2)")
-                      .arg(ocr::_digit_templates()->size())
-                      .arg(ocr::_level_templates()->size()));
+                      .arg(ocr::_digit_templates()->characters())
+                      .arg(ocr::_level_templates()->characters()));
     }
 }
 

@@ -269,10 +269,14 @@ void TemplateTool::_on_key(int key, const QString& text) {
 
 void TemplateTool::_save_current(char character) {
     const auto i = static_cast<std::size_t>(idx);
+    // A character seen while tracking is a look of it that the templates lack: it is kept beside
+    // them, so that neither look is refused afterwards.
+    const bool another_look = !_sources[i].empty();
+    std::filesystem::path file = template_dir / ocr::template_file_name(character).value_or("");
     try {
-        const std::filesystem::path file = template_dir / ocr::template_file_name(character).value_or("");
+        file = template_path(character, template_dir, another_look);
         std::optional<std::vector<std::uint8_t>> before = file_bytes(file);
-        save_template(character, segments[i], template_dir, _out);
+        save_template(character, segments[i], file, _out);
         _saved[i] = SavedFile{file, std::move(before)};
         _labels[i] = character;
         if (!_sources[i].empty()) {
@@ -281,7 +285,6 @@ void TemplateTool::_save_current(char character) {
         }
     } catch (const std::exception& e) {
         // The user learns which file failed; the builder then goes on with the next segment.
-        const std::filesystem::path file = template_dir / ocr::template_file_name(character).value_or("");
         QMessageBox::critical(
             this, QStringLiteral("Template Not Saved"),
             QStringLiteral("Could not write %1.\n\n%2")
@@ -309,7 +312,7 @@ void TemplateTool::_undo_save(int segment) {
         if (!_sources[i].empty()) {
             ocr::write_png_gray(segments[i], _sources[i]);
         }
-        _out << "  Undid template " << saved.file.string() << std::endl;
+        _out << "  Undid template " << config::path_to_utf8(saved.file) << std::endl;
     } catch (const std::exception& e) {
         QMessageBox::critical(
             this, QStringLiteral("Template Not Restored"),
@@ -321,21 +324,24 @@ void TemplateTool::_undo_save(int segment) {
 }
 
 void TemplateTool::_remove_template(char character) {
-    const std::filesystem::path file = template_dir / ocr::template_file_name(character).value_or("");
-    std::error_code ec;
-    if (std::filesystem::remove(file, ec)) {
-        _out << "  Removed template for '" << character << "' -> " << file.string() << std::endl;
-    } else if (ec) {
-        QMessageBox::critical(
-            this, QStringLiteral("Template Not Removed"),
-            QStringLiteral("Could not remove %1.\n\n%2")
-                .arg(QString::fromStdU16String(file.u16string()), QString::fromStdString(ec.message())));
-        activateWindow();
-    }
-    // Saves made here for that file can no longer be undone into it.
-    for (auto& saved : _saved) {
-        if (saved && saved->file == file) {
-            saved.reset();
+    // The character goes with all its looks.
+    for (const std::filesystem::path& file : template_files_of(character, template_dir)) {
+        std::error_code ec;
+        if (std::filesystem::remove(file, ec)) {
+            _out << "  Removed template for '" << character << "' -> " << config::path_to_utf8(file)
+                 << std::endl;
+        } else if (ec) {
+            QMessageBox::critical(
+                this, QStringLiteral("Template Not Removed"),
+                QStringLiteral("Could not remove %1.\n\n%2")
+                    .arg(QString::fromStdU16String(file.u16string()), QString::fromStdString(ec.message())));
+            activateWindow();
+        }
+        // Saves made here for that file can no longer be undone into it.
+        for (auto& saved : _saved) {
+            if (saved && saved->file == file) {
+                saved.reset();
+            }
         }
     }
     _refresh_missing();

@@ -36,19 +36,22 @@ template <typename Finder>
 std::shared_ptr<const TemplateSet> load_set(TemplateKind kind, Finder find) {
     auto set = std::make_shared<TemplateSet>();
     for (char c : template_characters(kind)) {
-        const std::string subpath = std::string(template_subdir(kind)) + "/" + *template_file_name(c);
-        const std::optional<std::filesystem::path> file = find(subpath);
-        if (!file) {
-            continue;
-        }
-        try {
-            const GrayImage gray = read_png_gray(*file);
-            GrayImage sized;
-            resize_lanczos_into(gray, _MATCH_WIDTH, _MATCH_HEIGHT, sized);
-            set->entries.emplace_back(std::string(1, c), std::move(sized));
-        } catch (const std::exception& e) {
-            logging::log_failure(spdlog::level::warn,
-                                 "Could not load template " + config::path_to_utf8(*file), e);
+        for (int look = 1; look <= TEMPLATE_LOOKS; ++look) {
+            const auto name = look == 1 ? template_file_name(c) : template_look_file_name(c, look);
+            const std::optional<std::filesystem::path> file =
+                find(std::string(template_subdir(kind)) + "/" + *name);
+            if (!file) {
+                continue;
+            }
+            try {
+                const GrayImage gray = read_png_gray(*file);
+                GrayImage sized;
+                resize_lanczos_into(gray, _MATCH_WIDTH, _MATCH_HEIGHT, sized);
+                set->entries.emplace_back(std::string(1, c), std::move(sized));
+            } catch (const std::exception& e) {
+                logging::log_failure(spdlog::level::warn,
+                                     "Could not load template " + config::path_to_utf8(*file), e);
+            }
         }
     }
     return set;
@@ -86,6 +89,15 @@ bool TemplateSet::contains(std::string_view character) const {
     return false;
 }
 
+std::size_t TemplateSet::characters() const {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        // Looks of a character are loaded together, so a new character starts a new run.
+        n += i == 0 || entries[i].first != entries[i - 1].first;
+    }
+    return n;
+}
+
 std::string_view template_characters(TemplateKind kind) {
     return kind == TemplateKind::Exp ? "0123456789[" : "0123456789";
 }
@@ -118,6 +130,14 @@ std::optional<std::string> template_file_name(char character) {
         return std::nullopt;
     }
     return *stem + ".png";
+}
+
+std::optional<std::string> template_look_file_name(char character, int n) {
+    std::optional<std::string> stem = template_stem(character);
+    if (!stem || n < 2 || n > TEMPLATE_LOOKS) {
+        return std::nullopt;
+    }
+    return *stem + "-" + std::to_string(n) + ".png";
 }
 
 std::optional<std::filesystem::path> _find_template(std::string_view subpath) {
@@ -196,8 +216,9 @@ Closest _closest_template(const GrayImage& seg, const TemplateSet& templates) {
     }
     const std::uint8_t* pixels = sized ? seg.pixels.data() : resized.pixels.data();
     constexpr std::size_t n = static_cast<std::size_t>(_MATCH_WIDTH) * _MATCH_HEIGHT;
-    // A template stops being compared once its sum reaches the second best so far: it can no
-    // longer be either of the two nearest (on a tie the earlier template stays).
+    // The second nearest is the nearest of another character: further looks of the nearest one do
+    // not make it less clear. A template stops being compared once its sum reaches that second
+    // best so far: it can no longer be either of the two (on a tie the earlier template stays).
     constexpr std::size_t CHUNK = 1200;
     constexpr std::uint32_t NONE = std::numeric_limits<std::uint32_t>::max();
     std::uint32_t best_sum = NONE;
@@ -208,11 +229,14 @@ Closest _closest_template(const GrayImage& seg, const TemplateSet& templates) {
         for (std::size_t at = 0; at < n && sum < second_sum; at += CHUNK) {
             sum += abs_difference_sum(pixels + at, tmpl.pixels.data() + at, std::min(CHUNK, n - at));
         }
+        const bool same_as_best = best_character != nullptr && *best_character == character;
         if (sum < best_sum) {
-            second_sum = best_sum;
+            if (!same_as_best) {
+                second_sum = best_sum;
+            }
             best_sum = sum;
             best_character = &character;
-        } else if (sum < second_sum) {
+        } else if (sum < second_sum && !same_as_best) {
             second_sum = sum;
         }
     }

@@ -40,11 +40,14 @@ inline constexpr double UNKNOWN_SCORE = 40.0;
 // Two unknown segments at most this far apart are kept once, as one shape.
 inline constexpr double SAME_SHAPE_SCORE = 20.0;
 
-// A character and its 60 x 100 template, in load order.
+// A character and its 60 x 100 template, in load order; a character's further looks follow its
+// first.
 struct TemplateSet {
     std::vector<std::pair<std::string, GrayImage>> entries;
 
     bool contains(std::string_view character) const;
+    // Distinct characters (a character may have several templates).
+    std::size_t characters() const;
     std::size_t size() const { return entries.size(); }
     bool empty() const { return entries.empty(); }
 };
@@ -60,6 +63,12 @@ std::string_view template_subdir(TemplateKind kind);
 std::optional<std::string> template_stem(char character);
 // "{stem}.png", or nothing for a character without a stem.
 std::optional<std::string> template_file_name(char character);
+// A character can look different on screen where the EXP bar's fill lies behind it; each further
+// look labelled in the builder is kept as "{stem}-{n}.png", n from 2 to TEMPLATE_LOOKS, and
+// counts as that character too.
+inline constexpr int TEMPLATE_LOOKS = 9;
+// "{stem}-{n}.png", or nothing for a character without a stem or n outside 2..TEMPLATE_LOOKS.
+std::optional<std::string> template_look_file_name(char character, int n);
 
 // The file for `subpath` (such as "exp/bracket_open.png"): below "templates" of the writable
 // directory first, else below "templates" of the resource directory, else nothing.
@@ -85,8 +94,8 @@ std::string missing_templates(TemplateKind kind);
 // (for example "4.png", "bracket_open.png").
 std::vector<std::string> missing_template_files(TemplateKind kind);
 
-// The nearest template of a segment and the score of the second nearest (+infinity when there is
-// none); the earlier template wins a tie.
+// The nearest template of a segment and the score of the nearest template of another character
+// (+infinity when there is none); the earlier template wins a tie.
 struct Closest {
     std::string character = "?";
     double score = std::numeric_limits<double>::infinity();

@@ -144,7 +144,7 @@ std::vector<UnknownSegment> list_unknown_segments(const std::filesystem::path& d
         try {
             segments.push_back({f.kind, f.path, read_png_gray(f.path)});
         } catch (const std::exception& e) {
-            logging::log_failure(spdlog::level::warn, "Could not read " + f.path.string(), e);
+            logging::log_failure(spdlog::level::warn, "Could not read " + config::path_to_utf8(f.path), e);
         }
     }
     return segments;

@@ -215,17 +215,29 @@ void TemplateToolTest::labelled_unknown_characters_leave_their_folder() {
     for (const auto& source : sources) {
         std::ofstream(source) << "kept";
     }
+    // "8" has two looks already: a character seen while tracking is a third, kept beside them.
+    std::filesystem::create_directories(dir / "exp");
+    std::ofstream(dir / "exp" / "8.png") << "first look";
+    std::ofstream(dir / "exp" / "8-2.png") << "second look";
     std::ostringstream out;
     TemplateTool tool(ocr::segment_exp_image(block_strip(2), 10), dir / "exp", Mode::Exp, nullptr,
-                      QStringLiteral("2 characters seen while tracking \u2014 EXP"), out, sources);
-    std::filesystem::create_directories(dir / "exp");
+                      QStringLiteral("2 characters seen while tracking — EXP"), out, sources);
     QTest::keyClick(&tool, Qt::Key_8, Qt::NoModifier, '8');
     QVERIFY(!std::filesystem::exists(sources[0]));
     QVERIFY(std::filesystem::exists(sources[1]));
+    QVERIFY(std::filesystem::exists(dir / "exp" / "8-3.png"));
+    std::string first;
+    std::ifstream(dir / "exp" / "8.png") >> first;
+    QCOMPARE(first, std::string("first"));
     // Undoing the label brings the kept character back.
     QTest::keyClick(&tool, Qt::Key_Backspace);
     QVERIFY(std::filesystem::exists(sources[0]));
+    QVERIFY(!std::filesystem::exists(dir / "exp" / "8-3.png"));
+    // Removing a character removes all its looks.
+    QTest::keyClick(&tool, Qt::Key_Delete);
+    QTest::keyClick(&tool, Qt::Key_8, Qt::NoModifier, '8');
     QVERIFY(!std::filesystem::exists(dir / "exp" / "8.png"));
+    QVERIFY(!std::filesystem::exists(dir / "exp" / "8-2.png"));
 }
 
 QTEST_MAIN(TemplateToolTest)

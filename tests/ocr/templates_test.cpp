@@ -106,6 +106,29 @@ TEST_F(TemplatesTest, UndecodableFileIsLeftOutWithAWarning) {
     EXPECT_TRUE(seen);
 }
 
+TEST_F(TemplatesTest, FurtherLooksOfACharacterReadAsIt) {
+    // Two looks of "3" a few columns apart and an "8" far from both, as files.
+    const auto exp = writable_.path() / "templates" / "exp";
+    put(exp / "3.png", bar_at(20, 60));
+    put(exp / "3-2.png", bar_at(24, 60));
+    put(exp / "8.png", bar_at(45, 60));
+    put(exp / "3-1.png", bar_at(0, 60)); // not a look's name: left out
+    ocr::load_templates();
+    const auto set = ocr::_digit_templates();
+    ASSERT_EQ(set->size(), 3u);
+    EXPECT_EQ(set->characters(), 2u);
+    EXPECT_EQ(set->entries[1].first, "3");
+    EXPECT_EQ(ocr::missing_templates(TemplateKind::Exp).find('3'), std::string::npos);
+    // Halfway between the two looks: as near to one as to the other, yet clearly a "3", because
+    // the second nearest that counts is the nearest other character.
+    const auto [ch, score] = ocr::match_segment(bar_at(22, 60), *set);
+    EXPECT_EQ(ch, "3");
+    EXPECT_DOUBLE_EQ(score, 255.0 * 4 / 60);
+    EXPECT_EQ(ocr::template_look_file_name('[', 2), "bracket_open-2.png");
+    EXPECT_EQ(ocr::template_look_file_name('3', 1), std::nullopt);
+    EXPECT_EQ(ocr::template_look_file_name('3', ocr::TEMPLATE_LOOKS + 1), std::nullopt);
+}
+
 TEST(Matching, NearestTemplateEarlierWinsTies) {
     ocr::TemplateSet set;
     set.entries.emplace_back("0", bar_at(0, 60));
