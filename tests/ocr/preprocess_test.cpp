@@ -210,10 +210,15 @@ TEST_F(PreprocessTest, PreparationsMatchTheReferenceChainStageByStage) {
                      std::to_string(scale));
         const ocr::reference::ExpStages want = ocr::reference::exp_stages(capture, scale);
 
-        // The crop box from the enlarged capture's row facts, and the maximum filter reading the
-        // enlarged rows inside it.
+        // The enlarged and thresholded rows, the crop box from their facts, and the maximum filter
+        // reading the rows inside it.
         ocr::EnlargedThreshold enlarged;
         enlarged.reset(capture, scale, ocr::EXP_THRESHOLD);
+        std::vector<std::uint8_t> row(enlarged.width());
+        for (int y = 0; y < enlarged.height(); ++y) {
+            enlarged.row(y, 0, enlarged.width(), row.data());
+            ASSERT_TRUE(std::equal(row.begin(), row.end(), want.binary.row(y))) << "row " << y;
+        }
         std::vector<ocr::EnlargedThreshold::RowStats> rows;
         const ocr::CropBox box = ocr::find_exp_crop(enlarged, rows);
         EXPECT_EQ(box.left, want.box.left);
