@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include "ocr/png_io.h"
 #include "ocr/reference/lanczos.h"
@@ -38,10 +39,8 @@ TemplateSet load_template_set(TemplateKind kind, const std::optional<std::filesy
     TemplateSet set;
     for (char c : template_characters(kind)) {
         const std::string subpath = std::string(template_subdir(kind)) + "/" + *template_file_name(c);
-        std::optional<std::filesystem::path> file = _find_template(subpath);
-        if (dir) {
-            file = *dir / std::filesystem::path(subpath);
-        }
+        const std::optional<std::filesystem::path> file =
+            dir ? std::optional(*dir / std::filesystem::path(subpath)) : _find_template(subpath);
         std::error_code ec;
         if (!file || !std::filesystem::is_regular_file(*file, ec)) {
             continue;
