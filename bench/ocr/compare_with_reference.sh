@@ -1,31 +1,32 @@
 #!/bin/sh
-# Runs the reference pipeline (Python + Pillow) and bench_ocr side by side and prints the median
-# milliseconds of the whole poll and of each stage, with the ratio reference / ours.
+# Runs the reading pipeline written with Pillow (pillow_reference.py, beside this script) and
+# bench_ocr side by side and prints the median milliseconds of the whole poll and of each stage,
+# with the ratio Pillow / ours.
 #
-#   bench/ocr/compare_with_reference.sh [BENCH_OCR] [REFERENCE_DIR] [RUNS]
+#   bench/ocr/compare_with_reference.sh [BENCH_OCR] [RUNS]
 #
-# Defaults: build/release/bin/bench_ocr, ../shared/bench beside the repository, 15 runs.
+# Defaults: build/release/bin/bench_ocr, 15 runs.
 # Ends with bench_ocr's memory figures over 1,000 polls (`bench_ocr --memory 10000` for more).
 # Needs /usr/bin/python3 with Pillow and numpy (python3-pil, python3-numpy).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 bench=${1:-$root/build/release/bin/bench_ocr}
-reference=${2:-$(cd "$root/.." && pwd)/shared/bench}
-runs=${3:-15}
+runs=${2:-15}
 python=/usr/bin/python3
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 [ -x "$bench" ] || { echo "no bench_ocr at $bench (build the bench_ocr target)" >&2; exit 2; }
-[ -f "$reference/pillow_poll.py" ] || { echo "no reference pipeline in $reference" >&2; exit 2; }
+"$python" -c "import PIL, numpy" 2>/dev/null || { echo "$python lacks Pillow or numpy" >&2; exit 2; }
 
-# glibc keeps freed memory for the reference, as its README asks; bench_ocr reuses its buffers.
+# glibc keeps freed memory for the Python side, so its figures are compute and not page faults
+# (bench_ocr reuses its buffers, which amounts to the same).
 export MALLOC_MMAP_THRESHOLD_=1073741824 MALLOC_TRIM_THRESHOLD_=4294967296
 
-echo "reference poll (pillow_poll.py, $runs runs):"
-(cd "$reference" && "$python" pillow_poll.py "$runs") | tee "$out/poll.txt"
-(cd "$reference" && "$python" "$here/reference_stages.py" "$reference" "$runs") > "$out/reference.json"
+echo "reference poll (pillow_reference.py, $runs runs):"
+"$python" "$here/pillow_reference.py" "$runs" | tee "$out/poll.txt"
+"$python" "$here/reference_stages.py" "$runs" > "$out/reference.json"
 unset MALLOC_MMAP_THRESHOLD_ MALLOC_TRIM_THRESHOLD_
 "$bench" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
     --benchmark_format=json > "$out/bench.json"

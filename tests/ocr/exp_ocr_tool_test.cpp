@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -66,6 +67,48 @@ TEST_F(ExpOcrTool, PreparesAndSegments) {
     EXPECT_EQ(ocr::read_png_gray(writable_.path() / "segs" / "000.png").height, 100);
 }
 
+TEST_F(ExpOcrTool, ReferenceChainGivesTheSameOutput) {
+    // A player's capture read both ways: the same prepared image, segments and readings, one of
+    // them a "?" from a missing template.
+    write_templates(writable_.path() / "tpl", "012345689[", "0123456789");
+    ocr::write_png_rgb(synthetic_hud::exp_capture("4721[12.5%]", 0.6, 4), path("exp.png"));
+    ocr::write_png_rgb(synthetic_hud::level_capture("105", 4), path("level.png"));
+    const std::string templates = " --templates \"" + path("tpl") + "\"";
+    for (const std::string kind : {"exp", "level"}) {
+        const std::string capture = " \"" + path((kind + ".png").c_str()) + "\"";
+        ASSERT_EQ(run("read-" + kind + capture + templates), 0) << err_;
+        const std::string fast = out_;
+        ASSERT_EQ(run("read-" + kind + capture + templates + " --chain reference"), 0) << err_;
+        EXPECT_EQ(out_, fast) << kind;
+        EXPECT_EQ(fast.find('?') != std::string::npos, kind == "exp") << fast;
+
+        const std::string fast_png = path((kind + "_fast.png").c_str());
+        const std::string plain_png = path((kind + "_plain.png").c_str());
+        ASSERT_EQ(run("prepare " + kind + capture + " \"" + fast_png + "\""), 0) << err_;
+        ASSERT_EQ(run("prepare " + kind + capture + " \"" + plain_png + "\" --chain reference"), 0) << err_;
+        EXPECT_TRUE(ocr::read_png_gray(fast_png).pixels == ocr::read_png_gray(plain_png).pixels) << kind;
+
+        for (const std::string chain : {"fast", "reference"}) {
+            ASSERT_EQ(run("segment \"" + plain_png + "\" \"" + path((kind + "_" + chain).c_str()) +
+                          "\" --min-width 3 --chain " + chain),
+                      0)
+                << err_;
+        }
+        for (int i = 0;; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%03d.png", i);
+            const auto fast_seg = writable_.path() / (kind + "_fast") / name;
+            const auto plain_seg = writable_.path() / (kind + "_reference") / name;
+            ASSERT_EQ(std::filesystem::exists(fast_seg), std::filesystem::exists(plain_seg)) << name;
+            if (!std::filesystem::exists(fast_seg)) {
+                EXPECT_GT(i, 1) << kind;
+                break;
+            }
+            EXPECT_TRUE(ocr::read_png_gray(fast_seg).pixels == ocr::read_png_gray(plain_seg).pixels) << name;
+        }
+    }
+}
+
 TEST_F(ExpOcrTool, ErrorsAreOneLineAndStatusTwo) {
     std::ofstream(path("text.png")) << "not a picture";
     const std::vector<std::string> cases = {"",
@@ -75,7 +118,8 @@ TEST_F(ExpOcrTool, ErrorsAreOneLineAndStatusTwo) {
                                             "prepare exp",
                                             "prepare sideways a.png b.png",
                                             "segment a.png out --min-width x",
-                                            "read-level a.png --bogus 1"};
+                                            "read-level a.png --bogus 1",
+                                            "read-exp a.png --chain sideways"};
     for (const std::string& args : cases) {
         EXPECT_EQ(run(args), 2) << args;
         EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << args << ": " << err_;

@@ -9,7 +9,8 @@
 #include "ocr/enlarge_threshold.h"
 #include "ocr/image_ops.h"
 #include "ocr/lanczos_cache.h"
-#include "ocr/resample.h"
+#include "ocr/reference/image_steps.h"
+#include "ocr/reference/lanczos.h"
 
 using ocr::GrayImage;
 using ocr::RgbImage;
@@ -33,37 +34,6 @@ RgbImage random_rgb(int w, int h, std::mt19937& rng) {
     return img;
 }
 
-// Lanczos resizing straight from the taps: every weighted sum in full, in source order, rounded
-// halves up (with the same allowance for sums a few ulps off a half) and clipped.
-GrayImage plain_lanczos(const GrayImage& img, int width, int height) {
-    const ocr::ResampleTaps h = ocr::lanczos_taps(img.width, width);
-    const ocr::ResampleTaps v = ocr::lanczos_taps(img.height, height);
-    auto round_clip = [](double sum) {
-        return static_cast<std::uint8_t>(std::clamp(std::floor(sum + 0.5 + 1e-9), 0.0, 255.0));
-    };
-    GrayImage wide(width, img.height);
-    for (int y = 0; y < img.height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            double sum = 0.0;
-            for (int t = 0; t < h.count[x]; ++t) {
-                sum += h.weight[h.offset[x] + t] * img.at(h.first[x] + t, y);
-            }
-            wide.at(x, y) = round_clip(sum);
-        }
-    }
-    GrayImage out(width, height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            double sum = 0.0;
-            for (int t = 0; t < v.count[y]; ++t) {
-                sum += v.weight[v.offset[y] + t] * wide.at(x, v.first[y] + t);
-            }
-            out.at(x, y) = round_clip(sum);
-        }
-    }
-    return out;
-}
-
 // Blocks of black on white, as a prepared image looks, with some rows repeated.
 GrayImage blocky(int w, int h, std::mt19937& rng) {
     GrayImage img(w, h, 255);
@@ -81,6 +51,26 @@ GrayImage blocky(int w, int h, std::mt19937& rng) {
     return img;
 }
 
+// The public operations and the reference chain's: the hand-worked cases pin both, so the
+// oracle of the exactness tests is checked against the definitions too.
+struct Ops {
+    const char* name;
+    RgbImage (*enlarge)(const RgbImage&, int);
+    GrayImage (*contrast)(const GrayImage&, double);
+    GrayImage (*max_filter)(const GrayImage&);
+    GrayImage (*border)(const GrayImage&, int);
+    GrayImage (*crop)(const GrayImage&, int, int, int, int);
+    GrayImage (*invert)(const GrayImage&);
+    GrayImage (*lanczos)(const GrayImage&, int, int);
+};
+const Ops BOTH[] = {
+    {"public", ocr::enlarge_bilinear, ocr::enhance_contrast, ocr::max_filter_3x3, ocr::add_white_border,
+     ocr::crop, ocr::invert, ocr::resize_lanczos},
+    {"reference", ocr::reference::enlarge_bilinear, ocr::reference::enhance_contrast,
+     ocr::reference::max_filter_3x3, ocr::reference::add_white_border, ocr::reference::crop,
+     ocr::reference::invert, ocr::reference::resize_lanczos},
+};
+
 } // namespace
 
 TEST(ImageOps, LumaRoundsHalvesUp) {
@@ -97,52 +87,58 @@ TEST(ImageOps, LumaRoundsHalvesUp) {
 }
 
 TEST(ImageOps, BilinearEnlargementOfTwoPixels) {
-    // Source 0 and 80 side by side, x2: samples at -0.25 (edge), 0.25, 0.75, 1.25 (edge).
-    RgbImage img;
-    img.width = 2;
-    img.height = 1;
-    img.pixels = {0, 0, 0, 80, 80, 80};
-    const RgbImage big = ocr::enlarge_bilinear(img, 2);
-    ASSERT_EQ(big.width, 4);
-    ASSERT_EQ(big.height, 2);
-    const int expected[] = {0, 20, 60, 80};
-    for (int y = 0; y < 2; ++y) {
-        for (int x = 0; x < 4; ++x) {
-            EXPECT_EQ(big.at(x, y)[0], expected[x]) << x << "," << y;
+    for (const Ops& op : BOTH) {
+        SCOPED_TRACE(op.name);
+        // Source 0 and 80 side by side, x2: samples at -0.25 (edge), 0.25, 0.75, 1.25 (edge).
+        RgbImage img;
+        img.width = 2;
+        img.height = 1;
+        img.pixels = {0, 0, 0, 80, 80, 80};
+        const RgbImage big = op.enlarge(img, 2);
+        ASSERT_EQ(big.width, 4);
+        ASSERT_EQ(big.height, 2);
+        const int expected[] = {0, 20, 60, 80};
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                EXPECT_EQ(big.at(x, y)[0], expected[x]) << x << "," << y;
+            }
         }
-    }
-    // x3 of 0 and 9: samples at -1/3 (edge), 0, 1/3, 2/3, 1, 4/3 (edge); 3 is exact, 6 exact.
-    img.pixels = {0, 0, 0, 9, 9, 9};
-    const RgbImage three = ocr::enlarge_bilinear(img, 3);
-    const int expected3[] = {0, 0, 3, 6, 9, 9};
-    for (int x = 0; x < 6; ++x) {
-        EXPECT_EQ(three.at(x, 0)[1], expected3[x]) << x;
-    }
-    // x4 of 0 and 2: 1/8 of the way gives 0.25 -> 0, 3/8 gives 0.75 -> 1, 5/8 -> 1.25 -> 1, 7/8 -> 2.
-    img.pixels = {0, 0, 0, 2, 2, 2};
-    const RgbImage four = ocr::enlarge_bilinear(img, 4);
-    const int expected4[] = {0, 0, 0, 1, 1, 2, 2, 2};
-    for (int x = 0; x < 8; ++x) {
-        EXPECT_EQ(four.at(x, 0)[2], expected4[x]) << x;
+        // x3 of 0 and 9: samples at -1/3 (edge), 0, 1/3, 2/3, 1, 4/3 (edge); 3 is exact, 6 exact.
+        img.pixels = {0, 0, 0, 9, 9, 9};
+        const RgbImage three = op.enlarge(img, 3);
+        const int expected3[] = {0, 0, 3, 6, 9, 9};
+        for (int x = 0; x < 6; ++x) {
+            EXPECT_EQ(three.at(x, 0)[1], expected3[x]) << x;
+        }
+        // x4 of 0 and 2: 1/8 of the way gives 0.25 -> 0, 3/8 gives 0.75 -> 1, 5/8 -> 1.25 -> 1, 7/8 -> 2.
+        img.pixels = {0, 0, 0, 2, 2, 2};
+        const RgbImage four = op.enlarge(img, 4);
+        const int expected4[] = {0, 0, 0, 1, 1, 2, 2, 2};
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(four.at(x, 0)[2], expected4[x]) << x;
+        }
     }
 }
 
 TEST(ImageOps, BilinearRoundsEachPassHalvesUp) {
-    // x2 of a 2 x 2 source: the horizontal pass gives 1/4 and 3/4 blends, rounded, then the
-    // vertical pass blends those. Column 1 of row 0: 0.75 * 0 + 0.25 * 2 = 0.5 -> 1.
-    RgbImage img;
-    img.width = 2;
-    img.height = 2;
-    img.pixels = {0, 0, 0, 2, 2, 2, 0, 0, 0, 0, 0, 0};
-    const RgbImage big = ocr::enlarge_bilinear(img, 2);
-    EXPECT_EQ(big.at(1, 0)[0], 1); // pure row 0 (edge repeat vertically)
-    // Row 1 samples 0.25 between the rows: 0.75 * 1 + 0.25 * 0 = 0.75 -> 1.
-    EXPECT_EQ(big.at(1, 1)[0], 1);
-    // Row 2 samples 0.75: 0.25 * 1 = 0.25 -> 0.
-    EXPECT_EQ(big.at(1, 2)[0], 0);
+    for (const Ops& op : BOTH) {
+        SCOPED_TRACE(op.name);
+        // x2 of a 2 x 2 source: the horizontal pass gives 1/4 and 3/4 blends, rounded, then the
+        // vertical pass blends those. Column 1 of row 0: 0.75 * 0 + 0.25 * 2 = 0.5 -> 1.
+        RgbImage img;
+        img.width = 2;
+        img.height = 2;
+        img.pixels = {0, 0, 0, 2, 2, 2, 0, 0, 0, 0, 0, 0};
+        const RgbImage big = op.enlarge(img, 2);
+        EXPECT_EQ(big.at(1, 0)[0], 1); // pure row 0 (edge repeat vertically)
+        // Row 1 samples 0.25 between the rows: 0.75 * 1 + 0.25 * 0 = 0.75 -> 1.
+        EXPECT_EQ(big.at(1, 1)[0], 1);
+        // Row 2 samples 0.75: 0.25 * 1 = 0.25 -> 0.
+        EXPECT_EQ(big.at(1, 2)[0], 0);
+    }
 }
 
-TEST(ImageOps, FusedEnlargementMatchesTheSeparateSteps) {
+TEST(ImageOps, FusedEnlargementMatchesTheReferenceSteps) {
     std::mt19937 rng(11);
     for (int round = 0; round < 60; ++round) {
         const int w = 1 + static_cast<int>(rng() % 9);
@@ -165,8 +161,9 @@ TEST(ImageOps, FusedEnlargementMatchesTheSeparateSteps) {
                 }
             }
         }
+        namespace ref = ocr::reference;
         const GrayImage want =
-            ocr::threshold_above_to_black(ocr::to_gray(ocr::enlarge_bilinear(img, scale)), threshold);
+            ref::threshold_above_to_black(ref::to_gray(ref::enlarge_bilinear(img, scale)), threshold);
         ocr::EnlargedThreshold fused;
         fused.reset(img, scale, threshold);
         ASSERT_EQ(fused.width(), want.width);
@@ -200,67 +197,81 @@ TEST(ImageOps, FusedEnlargementMatchesTheSeparateSteps) {
 }
 
 TEST(ImageOps, ContrastAroundTheRoundedMean) {
-    // Mean of 10 and 21 is 15.5, rounded up to 16: 16 + 2 * (10 - 16) = 4, 16 + 2 * 5 = 26.
-    const GrayImage out = ocr::enhance_contrast(gray(2, 1, {10, 21}), 2.0);
-    EXPECT_EQ(out.pixels, (std::vector<std::uint8_t>{4, 26}));
-    // Clipped at both ends.
-    EXPECT_EQ(ocr::enhance_contrast(gray(2, 1, {0, 255}), 5.0).pixels, (std::vector<std::uint8_t>{0, 255}));
+    for (const Ops& op : BOTH) {
+        SCOPED_TRACE(op.name);
+        // Mean of 10 and 21 is 15.5, rounded up to 16: 16 + 2 * (10 - 16) = 4, 16 + 2 * 5 = 26.
+        const GrayImage out = op.contrast(gray(2, 1, {10, 21}), 2.0);
+        EXPECT_EQ(out.pixels, (std::vector<std::uint8_t>{4, 26}));
+        // Clipped at both ends.
+        EXPECT_EQ(op.contrast(gray(2, 1, {0, 255}), 5.0).pixels, (std::vector<std::uint8_t>{0, 255}));
+    }
 }
 
 TEST(ImageOps, MaxFilterCountsOnlyNeighboursInside) {
-    // A 3 x 3 black square in white loses its outer ring; a black pixel at the corner vanishes.
-    GrayImage img(5, 5, 255);
-    for (int y = 1; y < 4; ++y) {
-        for (int x = 1; x < 4; ++x) {
-            img.at(x, y) = 0;
+    for (const Ops& op : BOTH) {
+        SCOPED_TRACE(op.name);
+        // A 3 x 3 black square in white loses its outer ring; a black pixel at the corner vanishes.
+        GrayImage img(5, 5, 255);
+        for (int y = 1; y < 4; ++y) {
+            for (int x = 1; x < 4; ++x) {
+                img.at(x, y) = 0;
+            }
         }
-    }
-    GrayImage out = ocr::max_filter_3x3(img);
-    for (int y = 0; y < 5; ++y) {
-        for (int x = 0; x < 5; ++x) {
-            EXPECT_EQ(out.at(x, y), (x == 2 && y == 2) ? 0 : 255) << x << "," << y;
+        GrayImage out = op.max_filter(img);
+        for (int y = 0; y < 5; ++y) {
+            for (int x = 0; x < 5; ++x) {
+                EXPECT_EQ(out.at(x, y), (x == 2 && y == 2) ? 0 : 255) << x << "," << y;
+            }
         }
+        const GrayImage edge = op.max_filter(gray(3, 1, {0, 0, 7}));
+        EXPECT_EQ(edge.pixels, (std::vector<std::uint8_t>{0, 7, 7}));
+        EXPECT_EQ(op.max_filter(gray(1, 1, {9})).pixels, std::vector<std::uint8_t>{9});
     }
-    const GrayImage edge = ocr::max_filter_3x3(gray(3, 1, {0, 0, 7}));
-    EXPECT_EQ(edge.pixels, (std::vector<std::uint8_t>{0, 7, 7}));
-    EXPECT_EQ(ocr::max_filter_3x3(gray(1, 1, {9})).pixels, std::vector<std::uint8_t>{9});
 }
 
 TEST(ImageOps, BorderCropAndInvert) {
-    const GrayImage img = gray(2, 1, {0, 100});
-    const GrayImage framed = ocr::add_white_border(img, 2);
-    EXPECT_EQ(framed.width, 6);
-    EXPECT_EQ(framed.height, 5);
-    EXPECT_EQ(framed.at(2, 2), 0);
-    EXPECT_EQ(framed.at(3, 2), 100);
-    EXPECT_EQ(framed.at(0, 0), 255);
-    EXPECT_EQ(ocr::crop(framed, 2, 2, 4, 3).pixels, img.pixels);
-    EXPECT_THROW(ocr::crop(framed, 0, 0, 7, 1), std::out_of_range);
-    EXPECT_EQ(ocr::invert(img).pixels, (std::vector<std::uint8_t>{255, 155}));
+    for (const Ops& op : BOTH) {
+        SCOPED_TRACE(op.name);
+        const GrayImage img = gray(2, 1, {0, 100});
+        const GrayImage framed = op.border(img, 2);
+        EXPECT_EQ(framed.width, 6);
+        EXPECT_EQ(framed.height, 5);
+        EXPECT_EQ(framed.at(2, 2), 0);
+        EXPECT_EQ(framed.at(3, 2), 100);
+        EXPECT_EQ(framed.at(0, 0), 255);
+        EXPECT_EQ(op.crop(framed, 2, 2, 4, 3).pixels, img.pixels);
+        EXPECT_EQ(op.invert(img).pixels, (std::vector<std::uint8_t>{255, 155}));
+    }
+    EXPECT_THROW(ocr::crop(GrayImage(6, 5), 0, 0, 7, 1), std::out_of_range);
 }
 
 TEST(ImageOps, LanczosKeepsFlatImagesAndSize) {
-    const GrayImage flat(40, 30, 77);
-    const GrayImage small = ocr::resize_lanczos(flat, 7, 100);
-    EXPECT_EQ(small.width, 7);
-    EXPECT_EQ(small.height, 100);
-    for (auto v : small.pixels) {
-        EXPECT_EQ(v, 77);
-    }
-    // The same size gives the image back.
     GrayImage ramp(9, 4);
     for (std::size_t i = 0; i < ramp.pixels.size(); ++i) {
         ramp.pixels[i] = static_cast<std::uint8_t>(i * 7);
     }
-    EXPECT_EQ(ocr::resize_lanczos(ramp, 9, 4).pixels, ramp.pixels);
+    for (const Ops& op : BOTH) {
+        SCOPED_TRACE(op.name);
+        const GrayImage small = op.lanczos(GrayImage(40, 30, 77), 7, 100);
+        EXPECT_EQ(small.width, 7);
+        EXPECT_EQ(small.height, 100);
+        for (auto v : small.pixels) {
+            EXPECT_EQ(v, 77);
+        }
+        // The same size gives the image back.
+        EXPECT_EQ(op.lanczos(ramp, 9, 4).pixels, ramp.pixels);
+    }
     EXPECT_THROW(ocr::resize_lanczos(ramp, 0, 4), std::invalid_argument);
     EXPECT_THROW(ocr::resize_lanczos(GrayImage(), 3, 4), std::invalid_argument);
 }
 
 TEST(ImageOps, LanczosHalfOfAnEdgeRoundsUp) {
-    // Two pixels 0 | 255 shrunk to one: the kernel is symmetric about the edge, so the value is
-    // exactly 127.5 and rounds up to 128.
-    EXPECT_EQ(ocr::resize_lanczos(gray(2, 1, {0, 255}), 1, 1).pixels[0], 128);
+    for (const Ops& op : BOTH) {
+        SCOPED_TRACE(op.name);
+        // Two pixels 0 | 255 shrunk to one: the kernel is symmetric about the edge, so the value is
+        // exactly 127.5 and rounds up to 128.
+        EXPECT_EQ(op.lanczos(gray(2, 1, {0, 255}), 1, 1).pixels[0], 128);
+    }
 }
 
 TEST(ImageOps, NearestNeighbour) {
@@ -270,7 +281,7 @@ TEST(ImageOps, NearestNeighbour) {
     EXPECT_EQ(ocr::resize_nearest(gray(3, 1, {1, 2, 3}), 1, 1).pixels[0], 2);
 }
 
-TEST(ImageOps, LanczosShortcutsMatchTheFullSums) {
+TEST(ImageOps, LanczosShortcutsMatchTheReferenceSums) {
     // Copied flat windows, white-run sums and flat column blocks against every sum in full, on
     // two-valued images (as prepared), two-valued with stray grays, and noise; shrinking as
     // segmentation does and growing as template matching may.
@@ -290,7 +301,7 @@ TEST(ImageOps, LanczosShortcutsMatchTheFullSums) {
         }
         const int out_h = round % 4 == 0 ? 1 + static_cast<int>(rng() % 150) : 100;
         const int out_w = round % 4 == 1 ? 60 : std::max(1, static_cast<int>(w * (100.0 / h)));
-        const GrayImage want = plain_lanczos(img, out_w, out_h);
+        const GrayImage want = ocr::reference::resize_lanczos(img, out_w, out_h);
         // Also with the row facts a preparation gives: repeated rows, rows of only 0 and 255.
         ocr::RowFacts facts(img.height, 0);
         for (int y = 0; y < img.height; ++y) {

@@ -10,10 +10,12 @@
 #include "config/paths.h"
 #include "log_capture.h"
 #include "ocr/debug_images.h"
+#include "ocr/enlarge_threshold.h"
 #include "ocr/image_ops.h"
 #include "ocr/png_io.h"
 #include "ocr/prepare_steps.h"
 #include "ocr/preprocess.h"
+#include "ocr/reference/preparation.h"
 #include "ocr_test_support.h"
 #include "synthetic_hud.h"
 
@@ -166,9 +168,10 @@ TEST_F(PreprocessTest, EmptyCaptureThrows) {
     EXPECT_THROW(ocr::preprocess_level_image(solid(2, 2, 0, 0, 0), 0), std::invalid_argument);
 }
 
-TEST_F(PreprocessTest, PreparationsMatchTheStepsOneByOne) {
-    // The fused preparations against each step on whole images: HUD captures at the program's
-    // scale, and random captures (mostly flat, or noise) at small scales.
+TEST_F(PreprocessTest, PreparationsMatchTheReferenceChainStageByStage) {
+    // The fused preparations against the reference chain, stage by stage where the fast path has
+    // stages of its own: HUD captures at the program's scale, and random captures (mostly flat,
+    // or noise) at small scales.
     ocr::disable_debug_images();
     std::vector<std::pair<RgbImage, int>> captures;
     const char* texts[] = {"12345678[45.67%]", "0", "98.7%", "[]"};
@@ -187,42 +190,64 @@ TEST_F(PreprocessTest, PreparationsMatchTheStepsOneByOne) {
         }
         captures.emplace_back(img, 1 + static_cast<int>(rng() % 9));
     }
-    for (const auto& [capture, scale] : captures) {
-        const GrayImage exp_binary =
-            ocr::threshold_above_to_black(ocr::to_gray(ocr::enlarge_bilinear(capture, scale)), 110);
-        const ocr::CropBox box = ocr::exp_crop_box(exp_binary);
-        const GrayImage exp_want = ocr::add_white_border(
-            ocr::max_filter_3x3(ocr::crop(exp_binary, box.left, box.top, box.right, box.bottom)), 40);
-        // Rows said to repeat the row above, or to hold only 0 and 255, really do.
-        auto check_facts = [](const GrayImage& img, const ocr::RowFacts& facts) {
-            ASSERT_EQ(facts.size(), static_cast<std::size_t>(img.height));
-            EXPECT_EQ(facts[0] & ocr::ROW_REPEATS, 0);
-            for (int y = 0; y < img.height; ++y) {
-                if ((facts[y] & ocr::ROW_REPEATS) != 0) {
-                    ASSERT_TRUE(std::equal(img.row(y), img.row(y) + img.width, img.row(y - 1)))
-                        << "row " << y;
-                }
-                if ((facts[y] & ocr::ROW_TWO_VALUED) != 0) {
-                    ASSERT_TRUE(std::all_of(img.row(y), img.row(y) + img.width,
-                                            [](std::uint8_t v) { return v == 0 || v == 255; }))
-                        << "row " << y;
-                }
+    // Rows said to repeat the row above, or to hold only 0 and 255, really do.
+    auto check_facts = [](const GrayImage& img, const ocr::RowFacts& facts) {
+        ASSERT_EQ(facts.size(), static_cast<std::size_t>(img.height));
+        EXPECT_EQ(facts[0] & ocr::ROW_REPEATS, 0);
+        for (int y = 0; y < img.height; ++y) {
+            if ((facts[y] & ocr::ROW_REPEATS) != 0) {
+                ASSERT_TRUE(std::equal(img.row(y), img.row(y) + img.width, img.row(y - 1))) << "row " << y;
             }
-        };
+            if ((facts[y] & ocr::ROW_TWO_VALUED) != 0) {
+                ASSERT_TRUE(std::all_of(img.row(y), img.row(y) + img.width,
+                                        [](std::uint8_t v) { return v == 0 || v == 255; }))
+                    << "row " << y;
+            }
+        }
+    };
+    for (const auto& [capture, scale] : captures) {
+        SCOPED_TRACE(std::to_string(capture.width) + " x " + std::to_string(capture.height) + " x" +
+                     std::to_string(scale));
+        const ocr::reference::ExpStages want = ocr::reference::exp_stages(capture, scale);
+
+        // The enlarged and thresholded rows, the crop box from their facts, and the maximum filter
+        // reading the rows inside it.
+        ocr::EnlargedThreshold enlarged;
+        enlarged.reset(capture, scale, ocr::EXP_THRESHOLD);
+        std::vector<std::uint8_t> row(enlarged.width());
+        for (int y = 0; y < enlarged.height(); ++y) {
+            enlarged.row(y, 0, enlarged.width(), row.data());
+            ASSERT_TRUE(std::equal(row.begin(), row.end(), want.binary.row(y))) << "row " << y;
+        }
+        std::vector<ocr::EnlargedThreshold::RowStats> rows;
+        const ocr::CropBox box = ocr::find_exp_crop(enlarged, rows);
+        EXPECT_EQ(box.left, want.box.left);
+        EXPECT_EQ(box.top, want.box.top);
+        EXPECT_EQ(box.right, want.box.right);
+        EXPECT_EQ(box.bottom, want.box.bottom);
+        const ocr::CropBox from_binary = ocr::exp_crop_box(want.binary);
+        EXPECT_EQ(from_binary.left, box.left);
+        EXPECT_EQ(from_binary.bottom, box.bottom);
+        GrayImage filtered(want.filtered.width, want.filtered.height);
+        ocr::max_filter_enlarged_into(enlarged, box, filtered.pixels.data(), filtered.width);
+        EXPECT_TRUE(filtered.pixels == want.filtered.pixels);
+        EXPECT_TRUE(ocr::max_filter_3x3(want.cropped).pixels == want.filtered.pixels);
+
         GrayImage got;
         ocr::RowFacts facts;
         ocr::prepare_exp_into(capture, scale, got, &facts);
-        EXPECT_EQ(got.width, exp_want.width);
-        EXPECT_EQ(got.height, exp_want.height);
-        EXPECT_TRUE(got.pixels == exp_want.pixels)
-            << capture.width << " x " << capture.height << " x" << scale;
-        check_facts(exp_want, facts);
+        EXPECT_EQ(got.width, want.prepared.width);
+        EXPECT_EQ(got.height, want.prepared.height);
+        EXPECT_TRUE(got.pixels == want.prepared.pixels);
+        check_facts(want.prepared, facts);
 
-        const GrayImage level_want = ocr::add_white_border(
-            ocr::threshold_above_to_black(ocr::to_gray(ocr::enlarge_bilinear(capture, scale)), 170), 40);
+        const GrayImage level_want = ocr::reference::prepare_level(capture, scale);
         ocr::prepare_level_into(capture, scale, got, &facts);
-        EXPECT_TRUE(got.pixels == level_want.pixels)
-            << capture.width << " x " << capture.height << " x" << scale;
+        EXPECT_TRUE(got.pixels == level_want.pixels);
         check_facts(level_want, facts);
+
+        const int map_scale = std::min(scale, 6);
+        EXPECT_TRUE(ocr::prepare_map(capture, map_scale).pixels ==
+                    ocr::reference::prepare_map(capture, map_scale).pixels);
     }
 }

@@ -6,6 +6,9 @@
 #include "ocr/png_io.h"
 #include "ocr/preprocess.h"
 #include "ocr/readers.h"
+#include "ocr/reference/preparation.h"
+#include "ocr/reference/reading.h"
+#include "ocr/reference/segmentation.h"
 #include "ocr/segmentation.h"
 #include "ocr/templates.h"
 #include "ocr/unknown_characters.h"
@@ -88,9 +91,9 @@ TEST_F(ReadersTest, LevelRange) {
         const char* digits;
     };
     // The box cuts the fourth digit of "1234": a part of a digit is not guessed.
-    for (const Case c : {Case{"1", 1, "1"}, Case{"200", 200, "200"}, Case{"57", 57, "57"},
-                         Case{"0", std::nullopt, "0"}, Case{"201", std::nullopt, "201"},
-                         Case{"1234", std::nullopt, "123?"}}) {
+    for (const Case c :
+         {Case{"1", 1, "1"}, Case{"200", 200, "200"}, Case{"57", 57, "57"}, Case{"0", std::nullopt, "0"},
+          Case{"201", std::nullopt, "201"}, Case{"1234", std::nullopt, "123?"}}) {
         const auto [level, digits] = ocr::read_level_capture(synthetic_hud::level_capture(c.text, 5));
         EXPECT_EQ(level, c.level) << c.text;
         EXPECT_EQ(digits, c.digits);
@@ -193,4 +196,53 @@ TEST_F(ReadersTest, UnknownSegmentsAreKeptOncePerShapeWhenAsked) {
     ASSERT_FALSE(segs.empty());
     EXPECT_EQ(ocr::match_segment(segs[0], seven).first, "7");
     EXPECT_EQ(ocr::count_unknown_segments(unknown).total(), 2);
+}
+
+TEST_F(ReadersTest, ReadsMatchTheReferenceChain) {
+    // Full templates, and a set without the 7 so that some segments read "?"; the reference chain
+    // loads its own copies of the same files.
+    const std::filesystem::path no_seven = writable_.path() / "no_seven";
+    write_templates(no_seven, "012345689[", "012345689");
+    struct Case {
+        std::optional<std::filesystem::path> templates;
+        std::vector<const char*> exp_texts;
+        std::vector<const char*> level_texts;
+    };
+    const Case cases[] = {
+        {std::nullopt, {"1234567890[12.34%]", "", "31415926535897932384626[1%]"}, {"107", "999"}},
+        {no_seven, {"77[1%]", "[5%]"}, {"57"}},
+    };
+    for (const Case& c : cases) {
+        if (c.templates) {
+            ocr::load_templates_from(*c.templates);
+        } else {
+            ocr::load_templates();
+        }
+        const ocr::TemplateSet digits =
+            ocr::reference::load_template_set(ocr::TemplateKind::Exp, c.templates);
+        const ocr::TemplateSet levels =
+            ocr::reference::load_template_set(ocr::TemplateKind::Level, c.templates);
+        ASSERT_EQ(digits.size(), ocr::_digit_templates()->size());
+        for (std::size_t i = 0; i < digits.size(); ++i) {
+            EXPECT_TRUE(digits.entries[i].second.pixels == ocr::_digit_templates()->entries[i].second.pixels);
+        }
+        for (const char* text : c.exp_texts) {
+            SCOPED_TRACE(text);
+            const auto capture = synthetic_hud::exp_capture(text, 0.7, 11);
+            const GrayImage prepared = ocr::reference::prepare_exp(capture);
+            EXPECT_EQ(ocr::read_exp_capture(capture, 1'234'000'000),
+                      ocr::reference::read_exp(prepared, digits, 1'234'000'000));
+            // Every segment, with its score.
+            for (const GrayImage& seg : ocr::reference::segment_exp_image(prepared, ocr::_SEG_MIN_WIDTH)) {
+                EXPECT_EQ(ocr::match_segment(seg, *ocr::_digit_templates()),
+                          ocr::reference::match_segment(seg, digits));
+            }
+        }
+        for (const char* text : c.level_texts) {
+            SCOPED_TRACE(text);
+            const auto capture = synthetic_hud::level_capture(text, 13);
+            EXPECT_EQ(ocr::read_level_capture(capture),
+                      ocr::reference::read_level(ocr::reference::prepare_level(capture), levels));
+        }
+    }
 }

@@ -1,7 +1,13 @@
+#include <random>
+#include <string>
+
 #include <gtest/gtest.h>
 
+#include "ocr/prepare_steps.h"
+#include "ocr/reference/segmentation.h"
 #include "ocr/segment_spans.h"
 #include "ocr/segmentation.h"
+#include "synthetic_hud.h"
 
 using ocr::GrayImage;
 
@@ -141,5 +147,54 @@ TEST(Segmentation, SplittingEndsForLowSegments) {
             covered += piece.width;
         }
         EXPECT_EQ(covered, c.width) << c.width << " x " << c.height;
+    }
+}
+
+TEST(Segmentation, MatchesTheReferenceChain) {
+    // Prepared HUD captures with the row facts the readers pass on, and random blocks of black
+    // (touching, some wider than the split width) with stray grays, at both minimum widths.
+    struct Input {
+        GrayImage img;
+        ocr::RowFacts facts;
+    };
+    std::vector<Input> inputs;
+    for (int i = 0; i < 3; ++i) {
+        Input exp;
+        ocr::prepare_exp_into(synthetic_hud::exp_capture("90817263[54.5%]", 0.4 * i, 60 + i), 40, exp.img,
+                              &exp.facts);
+        inputs.push_back(std::move(exp));
+        Input level;
+        ocr::prepare_level_into(synthetic_hud::level_capture(std::to_string(38 + 70 * i), 70 + i), 40,
+                                level.img, &level.facts);
+        inputs.push_back(std::move(level));
+    }
+    std::mt19937 rng(21);
+    for (int i = 0; i < 8; ++i) {
+        Input blocks{GrayImage(200 + static_cast<int>(rng() % 900), 40 + static_cast<int>(rng() % 200), 255),
+                     {}};
+        for (int n = 0; n < 10; ++n) {
+            const int x0 = static_cast<int>(rng() % blocks.img.width);
+            const int w = 1 + static_cast<int>(rng() % 300);
+            const int y0 = static_cast<int>(rng() % blocks.img.height);
+            for (int y = y0; y < blocks.img.height; ++y) {
+                for (int x = x0; x < std::min(blocks.img.width, x0 + w); ++x) {
+                    blocks.img.at(x, y) = i % 2 == 0 ? 0 : static_cast<std::uint8_t>(rng() % 256);
+                }
+            }
+        }
+        inputs.push_back(std::move(blocks));
+    }
+    for (const Input& input : inputs) {
+        for (int min_width : {ocr::_SEG_MIN_WIDTH, 3}) {
+            SCOPED_TRACE(std::to_string(input.img.width) + " x " + std::to_string(input.img.height) +
+                         ", min width " + std::to_string(min_width));
+            const ocr::reference::Segmentation want = ocr::reference::segment(input.img, min_width);
+            GrayImage normalized;
+            const auto spans = ocr::segment_spans(input.img, min_width, normalized,
+                                                  input.facts.empty() ? nullptr : &input.facts);
+            EXPECT_EQ(spans, want.spans);
+            EXPECT_TRUE(normalized.pixels == want.normalized.pixels);
+            EXPECT_EQ(ocr::segment_exp_image(input.img, min_width).size(), want.spans.size());
+        }
     }
 }

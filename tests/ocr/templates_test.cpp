@@ -5,6 +5,7 @@
 #include "log_capture.h"
 #include "ocr/image_ops.h"
 #include "ocr/png_io.h"
+#include "ocr/reference/reading.h"
 #include "ocr/templates.h"
 #include "ocr_test_support.h"
 
@@ -134,20 +135,24 @@ TEST(Matching, NearestTemplateEarlierWinsTies) {
     set.entries.emplace_back("0", bar_at(0, 60));
     set.entries.emplace_back("1", bar_at(30, 60));
     set.entries.emplace_back("[", bar_at(30, 60));
-    // Identical to a template's 60 x 100 form: score 0.
-    auto [ch, score] = ocr::match_segment(bar_at(30, 60), set);
-    EXPECT_EQ(ch, "1");
-    EXPECT_EQ(score, 0.0);
-    // A segment of another width is resized first; the bar on the left is nearest "0".
-    EXPECT_EQ(ocr::match_segment(bar_at(0, 30), set).first, "0");
-    // A blank segment is a quarter of its pixels away from every bar: too far to be any of them,
-    // so it reads "?" and still tells how near the nearest came.
-    GrayImage blank(60, 100, 255);
-    EXPECT_GT(255.0 * 15 / 60, ocr::UNKNOWN_SCORE);
-    EXPECT_EQ(ocr::match_segment(blank, set).first, "?");
-    EXPECT_DOUBLE_EQ(ocr::match_segment(blank, set).second, 255.0 * 15 / 60);
-    // An empty set gives "?" with an infinite score.
-    const auto none = ocr::match_segment(blank, ocr::TemplateSet{});
-    EXPECT_EQ(none.first, "?");
-    EXPECT_TRUE(std::isinf(none.second));
+    // The program's matching and the reference chain's.
+    using Match = std::pair<std::string, double> (*)(const GrayImage&, const ocr::TemplateSet&);
+    for (const Match match : {Match{ocr::match_segment}, Match{ocr::reference::match_segment}}) {
+        // Identical to a template's 60 x 100 form: score 0.
+        auto [ch, score] = match(bar_at(30, 60), set);
+        EXPECT_EQ(ch, "1");
+        EXPECT_EQ(score, 0.0);
+        // A segment of another width is resized first; the bar on the left is nearest "0".
+        EXPECT_EQ(match(bar_at(0, 30), set).first, "0");
+        // A blank segment is a quarter of its pixels away from every bar: too far to be any of them,
+        // so it reads "?" and still tells how near the nearest came.
+        GrayImage blank(60, 100, 255);
+        EXPECT_GT(255.0 * 15 / 60, ocr::UNKNOWN_SCORE);
+        EXPECT_EQ(match(blank, set).first, "?");
+        EXPECT_DOUBLE_EQ(match(blank, set).second, 255.0 * 15 / 60);
+        // An empty set gives "?" with an infinite score.
+        const auto none = match(blank, ocr::TemplateSet{});
+        EXPECT_EQ(none.first, "?");
+        EXPECT_TRUE(std::isinf(none.second));
+    }
 }
