@@ -120,11 +120,14 @@ TEST_F(TemplatesTest, FurtherLooksOfACharacterReadAsIt) {
     EXPECT_EQ(set->characters(), 2u);
     EXPECT_EQ(set->entries[1].first, "3");
     EXPECT_EQ(ocr::missing_templates(TemplateKind::Exp).find('3'), std::string::npos);
+    EXPECT_EQ(ocr::reference::load_template_set(TemplateKind::Exp, std::nullopt).size(), 3u);
     // Halfway between the two looks: as near to one as to the other, yet clearly a "3", because
-    // the second nearest that counts is the nearest other character.
-    const auto [ch, score] = ocr::match_segment(bar_at(22, 60), *set);
-    EXPECT_EQ(ch, "3");
-    EXPECT_DOUBLE_EQ(score, 255.0 * 4 / 60);
+    // the second nearest that counts is the nearest other character. The same on both chains.
+    for (const auto& [ch, score] :
+         {ocr::match_segment(bar_at(22, 60), *set), ocr::reference::match_segment(bar_at(22, 60), *set)}) {
+        EXPECT_EQ(ch, "3");
+        EXPECT_DOUBLE_EQ(score, 255.0 * 4 / 60);
+    }
     EXPECT_EQ(ocr::template_look_file_name('[', 2), "bracket_open-2.png");
     EXPECT_EQ(ocr::template_look_file_name('3', 1), std::nullopt);
     EXPECT_EQ(ocr::template_look_file_name('3', ocr::TEMPLATE_LOOKS + 1), std::nullopt);

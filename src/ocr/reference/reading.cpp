@@ -38,19 +38,23 @@ std::pair<std::string, bool> read_characters(const GrayImage& prepared, int min_
 TemplateSet load_template_set(TemplateKind kind, const std::optional<std::filesystem::path>& dir) {
     TemplateSet set;
     for (char c : template_characters(kind)) {
-        const std::string subpath = std::string(template_subdir(kind)) + "/" + *template_file_name(c);
-        const std::optional<std::filesystem::path> file =
-            dir ? std::optional(*dir / std::filesystem::path(subpath)) : _find_template(subpath);
-        std::error_code ec;
-        if (!file || !std::filesystem::is_regular_file(*file, ec)) {
-            continue;
-        }
-        try {
-            const GrayImage gray = read_png_gray(*file);
-            set.entries.emplace_back(std::string(1, c),
-                                     reference::resize_lanczos(gray, _MATCH_WIDTH, _MATCH_HEIGHT));
-        } catch (const std::exception&) {
-            // Left out, as the program leaves it out.
+        // The character's first template, then its further looks.
+        for (int look = 1; look <= TEMPLATE_LOOKS; ++look) {
+            const auto name = look == 1 ? template_file_name(c) : template_look_file_name(c, look);
+            const std::string subpath = std::string(template_subdir(kind)) + "/" + *name;
+            const std::optional<std::filesystem::path> file =
+                dir ? std::optional(*dir / std::filesystem::path(subpath)) : _find_template(subpath);
+            std::error_code ec;
+            if (!file || !std::filesystem::is_regular_file(*file, ec)) {
+                continue;
+            }
+            try {
+                const GrayImage gray = read_png_gray(*file);
+                set.entries.emplace_back(std::string(1, c),
+                                         reference::resize_lanczos(gray, _MATCH_WIDTH, _MATCH_HEIGHT));
+            } catch (const std::exception&) {
+                // Left out, as the program leaves it out.
+            }
         }
     }
     return set;
@@ -64,19 +68,24 @@ std::pair<std::string, double> match_segment(const GrayImage& seg, const Templat
     const GrayImage sized = reference::resize_lanczos(seg, _MATCH_WIDTH, _MATCH_HEIGHT);
     std::string best_character;
     double best = infinity;
-    double second = infinity;
+    std::vector<std::pair<std::string, double>> scores;
     for (const auto& [character, tmpl] : templates.entries) {
         long sum = 0;
         for (std::size_t i = 0; i < sized.pixels.size(); ++i) {
             sum += std::abs(int{sized.pixels[i]} - int{tmpl.pixels[i]});
         }
         const double score = static_cast<double>(sum) / static_cast<double>(sized.pixels.size());
+        scores.emplace_back(character, score);
         // Strictly smaller: on a tie the template loaded earlier stays the nearest.
         if (score < best) {
-            second = best;
             best = score;
             best_character = character;
-        } else if (score < second) {
+        }
+    }
+    // The second nearest is the nearest template of another character.
+    double second = infinity;
+    for (const auto& [character, score] : scores) {
+        if (character != best_character && score < second) {
             second = score;
         }
     }
