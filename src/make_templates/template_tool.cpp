@@ -73,9 +73,10 @@ TemplateTool::TemplateTool(std::vector<ocr::GrayImage> segments_, std::filesyste
     _sources.resize(segments.size());
     _labels.resize(segments.size());
     _saved.resize(segments.size());
+    const auto kind = mode == Mode::Exp ? ocr::TemplateKind::Exp : ocr::TemplateKind::Level;
     const auto known = mode == Mode::Exp ? ocr::_digit_templates() : ocr::_level_templates();
     for (const ocr::GrayImage& seg : segments) {
-        _read_as.push_back(ocr::match_segment(seg, *known).first);
+        _read_as.push_back(ocr::match_segment(seg, *known, ocr::unknown_score(kind)).first);
     }
     setWindowModality(Qt::ApplicationModal);
     setWindowTitle(

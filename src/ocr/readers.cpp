@@ -50,7 +50,7 @@ std::pair<std::string, bool> match_segments(const GrayImage& img, int min_width,
         for (int y = 0; y < segment.height; ++y) {
             std::copy_n(&normalized.at(span.begin, y), segment.width, &segment.at(0, y));
         }
-        const std::string character = match_segment(segment, set).first;
+        const std::string character = match_segment(segment, set, unknown_score(kind)).first;
         // An empty set reads everything as "?"; those are missing templates, not new shapes.
         if (keep_unknown && !set.empty() && character.size() == 1 && character[0] == '?') {
             keep_unknown_segment(kind, segment);

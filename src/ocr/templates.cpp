@@ -248,9 +248,14 @@ Closest _closest_template(const GrayImage& seg, const TemplateSet& templates) {
     return closest;
 }
 
-std::pair<std::string, double> match_segment(const GrayImage& seg, const TemplateSet& templates) {
+double unknown_score(TemplateKind kind) {
+    return kind == TemplateKind::Exp ? UNKNOWN_SCORE : UNKNOWN_LEVEL_SCORE;
+}
+
+std::pair<std::string, double> match_segment(const GrayImage& seg, const TemplateSet& templates,
+                                             double limit) {
     Closest closest = _closest_template(seg, templates);
-    if (closest.score > UNKNOWN_RATIO * closest.second || closest.score > UNKNOWN_SCORE) {
+    if (closest.score > UNKNOWN_RATIO * closest.second || closest.score > limit) {
         return {"?", closest.score};
     }
     return {std::move(closest.character), closest.score};

@@ -37,6 +37,12 @@ inline constexpr int _MATCH_HEIGHT = 100;
 // better on both.
 inline constexpr double UNKNOWN_RATIO = 0.5;
 inline constexpr double UNKNOWN_SCORE = 40.0;
+// The level's set holds only the digits seen so far, often two or three, so the ratio rarely
+// guards it: a "0" read against "1" and "9" alone was 38 from the "9" and 101 from the "1" on the
+// simulator at 1760x990. Its limit lies below the nearest two different level digits come on the
+// simulator's font at any size (25.8) and above the farthest a digit lies from its own template
+// there (18.3); over all fonts it refuses 24 of 534 known level digits, against 19 at 40.
+inline constexpr double UNKNOWN_LEVEL_SCORE = 25.0;
 // Two unknown segments at most this far apart are kept once, as one shape.
 inline constexpr double SAME_SHAPE_SCORE = 20.0;
 
@@ -103,11 +109,15 @@ struct Closest {
 };
 Closest _closest_template(const GrayImage& seg, const TemplateSet& templates);
 
+// UNKNOWN_SCORE for the EXP, UNKNOWN_LEVEL_SCORE for the level.
+double unknown_score(TemplateKind kind);
+
 // The character whose template differs least from `seg` (mean absolute difference over 60 x 100
 // after Lanczos resizing) and that score. A segment that is not clearly nearer one template than
-// every other (UNKNOWN_RATIO, UNKNOWN_SCORE) is not guessed: it gives ("?", its best score). An
-// empty set or an empty segment gives ("?", +infinity).
-std::pair<std::string, double> match_segment(const GrayImage& seg, const TemplateSet& templates);
+// every other character's (UNKNOWN_RATIO, and at most `limit`) is not guessed: it gives ("?", its
+// best score). An empty set or an empty segment gives ("?", +infinity).
+std::pair<std::string, double> match_segment(const GrayImage& seg, const TemplateSet& templates,
+                                             double limit = UNKNOWN_SCORE);
 // Against the current EXP set.
 std::pair<std::string, double> match_segment(const GrayImage& seg);
 

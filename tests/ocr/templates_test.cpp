@@ -133,14 +133,33 @@ TEST_F(TemplatesTest, FurtherLooksOfACharacterReadAsIt) {
     EXPECT_EQ(ocr::template_look_file_name('3', ocr::TEMPLATE_LOOKS + 1), std::nullopt);
 }
 
+TEST(Matching, TheLevelsFewDigitsTakeNothingFar) {
+    // A level set of two digits far apart, and a segment 34 from one of them: clearly nearer it,
+    // within the EXP's limit, beyond the level's.
+    ocr::TemplateSet set;
+    set.entries.emplace_back("9", bar_at(20, 60));
+    set.entries.emplace_back("1", bar_at(45, 60));
+    const GrayImage other_digit = bar_at(24, 60);
+    using Match = std::pair<std::string, double> (*)(const GrayImage&, const ocr::TemplateSet&, double);
+    for (const Match match : {Match{ocr::match_segment}, Match{ocr::reference::match_segment}}) {
+        EXPECT_EQ(match(other_digit, set, ocr::unknown_score(TemplateKind::Exp)).first, "9");
+        const auto [ch, score] = match(other_digit, set, ocr::unknown_score(TemplateKind::Level));
+        EXPECT_EQ(ch, "?");
+        EXPECT_DOUBLE_EQ(score, 255.0 * 8 / 60);
+    }
+}
+
 TEST(Matching, NearestTemplateEarlierWinsTies) {
     ocr::TemplateSet set;
     set.entries.emplace_back("0", bar_at(0, 60));
     set.entries.emplace_back("1", bar_at(30, 60));
     set.entries.emplace_back("[", bar_at(30, 60));
     // The program's matching and the reference chain's.
-    using Match = std::pair<std::string, double> (*)(const GrayImage&, const ocr::TemplateSet&);
-    for (const Match match : {Match{ocr::match_segment}, Match{ocr::reference::match_segment}}) {
+    using Match = std::pair<std::string, double> (*)(const GrayImage&, const ocr::TemplateSet&, double);
+    for (const Match with_limit : {Match{ocr::match_segment}, Match{ocr::reference::match_segment}}) {
+        const auto match = [with_limit](const GrayImage& seg, const ocr::TemplateSet& templates) {
+            return with_limit(seg, templates, ocr::UNKNOWN_SCORE);
+        };
         // Identical to a template's 60 x 100 form: score 0.
         auto [ch, score] = match(bar_at(30, 60), set);
         EXPECT_EQ(ch, "1");

@@ -216,7 +216,8 @@ int main(int argc, char** argv) {
     constexpr double any = std::numeric_limits<double>::infinity();
     const Rule rules[] = {{"limit 18", any, 18},       {"limit 38.7", any, 38.7}, {"ratio .5", 0.5, any},
                           {"ratio .6", 0.6, any},      {"ratio .7", 0.7, any},    {"ratio .5 + 40", 0.5, 40},
-                          {"ratio .55 + 40", 0.55, 40}, {"ratio .6 + 40", 0.6, 40}, {"ratio .65 + 40", 0.65, 40}};
+                          {"ratio .55 + 40", 0.55, 40}, {"ratio .6 + 40", 0.6, 40}, {"ratio .65 + 40", 0.65, 40},
+                          {"ratio .5 + 30", 0.5, 30},  {"ratio .5 + 25", 0.5, 25}};
     constexpr int n_rules = sizeof(rules) / sizeof(rules[0]);
     Outcome all_fonts[2][n_rules];
     Outcome simulator[2][n_rules]; // the simulator's own font

@@ -20,11 +20,11 @@ bool all_digits(const std::string& text) {
 // The characters read from every segment, stopping before `stop` (0: none), and whether there
 // was any segment.
 std::pair<std::string, bool> read_characters(const GrayImage& prepared, int min_width,
-                                             const TemplateSet& templates, char stop) {
+                                             const TemplateSet& templates, char stop, double limit) {
     const std::vector<GrayImage> segments = reference::segment_exp_image(prepared, min_width);
     std::string text;
     for (const GrayImage& seg : segments) {
-        const std::string character = reference::match_segment(seg, templates).first;
+        const std::string character = reference::match_segment(seg, templates, limit).first;
         if (stop != 0 && character == std::string(1, stop)) {
             break;
         }
@@ -60,7 +60,8 @@ TemplateSet load_template_set(TemplateKind kind, const std::optional<std::filesy
     return set;
 }
 
-std::pair<std::string, double> match_segment(const GrayImage& seg, const TemplateSet& templates) {
+std::pair<std::string, double> match_segment(const GrayImage& seg, const TemplateSet& templates,
+                                             double limit) {
     constexpr double infinity = std::numeric_limits<double>::infinity();
     if (seg.width < 1 || seg.height < 1 || templates.empty()) {
         return {"?", infinity};
@@ -89,7 +90,7 @@ std::pair<std::string, double> match_segment(const GrayImage& seg, const Templat
             second = score;
         }
     }
-    if (best > UNKNOWN_RATIO * second || best > UNKNOWN_SCORE) {
+    if (best > UNKNOWN_RATIO * second || best > limit) {
         return {"?", best};
     }
     return {best_character, best};
@@ -97,7 +98,7 @@ std::pair<std::string, double> match_segment(const GrayImage& seg, const Templat
 
 ExpReading read_exp(const GrayImage& prepared, const TemplateSet& digits,
                     std::optional<std::int64_t> prev_exp) {
-    const auto [text, any] = read_characters(prepared, _SEG_MIN_WIDTH, digits, _STOP_CHAR);
+    const auto [text, any] = read_characters(prepared, _SEG_MIN_WIDTH, digits, _STOP_CHAR, UNKNOWN_SCORE);
     if (!any) {
         return {std::nullopt, "no segments"};
     }
@@ -118,7 +119,8 @@ ExpReading read_exp(const GrayImage& prepared, const TemplateSet& digits,
 }
 
 std::pair<std::optional<int>, std::string> read_level(const GrayImage& prepared, const TemplateSet& levels) {
-    const std::string digits = read_characters(prepared, LEVEL_MIN_WIDTH, levels, 0).first;
+    const std::string digits =
+        read_characters(prepared, LEVEL_MIN_WIDTH, levels, 0, UNKNOWN_LEVEL_SCORE).first;
     int value = 0;
     if (!all_digits(digits) ||
         std::from_chars(digits.data(), digits.data() + digits.size(), value).ec != std::errc() ||

@@ -20,9 +20,10 @@ namespace ocr::reference {
 TemplateSet load_template_set(TemplateKind kind, const std::optional<std::filesystem::path>& dir);
 
 // The nearest template's character and its mean absolute difference, or "?" when that template
-// is not clearly nearer than every other (UNKNOWN_RATIO, UNKNOWN_SCORE). An empty segment or set
-// gives ("?", +infinity).
-std::pair<std::string, double> match_segment(const GrayImage& seg, const TemplateSet& templates);
+// is not clearly nearer than every other character's (UNKNOWN_RATIO, and at most `limit`). An
+// empty segment or set gives ("?", +infinity).
+std::pair<std::string, double> match_segment(const GrayImage& seg, const TemplateSet& templates,
+                                             double limit = UNKNOWN_SCORE);
 
 // The characters before the first "[" of a prepared EXP image and their value, as
 // ocr::ocr_exp_template reads them; then the reference window of ocr::read_exp_capture.
