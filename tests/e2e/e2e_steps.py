@@ -218,8 +218,9 @@ def line_time(entry, near):
     return time.mktime(day[:3] + clock[3:6] + day[6:])
 
 
-def track(h):
-    # The builder needed a still HUD; now the simulator runs on from the same EXP.
+def run_hud(h):
+    """The builder needed a still HUD; now the simulator runs on from the same EXP. Returns what it
+    shows from then on."""
     origin = h.hud_origin
     h.stop_hud()
     h.start_hud(exp_rate=EXP_RATE)
@@ -227,6 +228,11 @@ def track(h):
         raise Fail(f"the restarted simulator is at {h.hud_origin}, not at {origin}")
     truth = Truth(h)
     truth.start()
+    return truth
+
+
+def track(h):
+    truth = run_hud(h)
     first_map = h.hud_state()["map"]
 
     h.click(*h.tracker_point(*START))
@@ -281,13 +287,7 @@ def track(h):
 def track_without_map_reads(h):
     """The tracking flow where Tesseract cannot be used: START, EXP rising, a level-up, STOP. Every
     session is on the map "Unknown"."""
-    origin = h.hud_origin
-    h.stop_hud()
-    h.start_hud(exp_rate=EXP_RATE)
-    if h.hud_origin != origin:
-        raise Fail(f"the restarted simulator is at {h.hud_origin}, not at {origin}")
-    truth = Truth(h)
-    truth.start()
+    truth = run_hud(h)
     h.click(*h.tracker_point(*START))
     h.history.expect(["Tracking started.", "Session started: Unknown"], timeout=20)
     wait_polls(h, 3)
