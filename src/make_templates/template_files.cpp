@@ -32,7 +32,7 @@ std::filesystem::path template_path(char key, const std::filesystem::path& templ
 std::vector<std::filesystem::path> template_files_of(char key, const std::filesystem::path& template_dir) {
     std::vector<std::filesystem::path> files;
     for (int look = 1; look <= ocr::TEMPLATE_LOOKS; ++look) {
-        const auto name = look == 1 ? ocr::template_file_name(key) : ocr::template_look_file_name(key, look);
+        const auto name = ocr::template_look_file_name(key, look);
         std::error_code ec;
         if (name && std::filesystem::exists(template_dir / *name, ec)) {
             files.push_back(template_dir / *name);

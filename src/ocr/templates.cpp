@@ -37,9 +37,8 @@ std::shared_ptr<const TemplateSet> load_set(TemplateKind kind, Finder find) {
     auto set = std::make_shared<TemplateSet>();
     for (char c : template_characters(kind)) {
         for (int look = 1; look <= TEMPLATE_LOOKS; ++look) {
-            const auto name = look == 1 ? template_file_name(c) : template_look_file_name(c, look);
             const std::optional<std::filesystem::path> file =
-                find(std::string(template_subdir(kind)) + "/" + *name);
+                find(std::string(template_subdir(kind)) + "/" + *template_look_file_name(c, look));
             if (!file) {
                 continue;
             }
@@ -134,10 +133,10 @@ std::optional<std::string> template_file_name(char character) {
 
 std::optional<std::string> template_look_file_name(char character, int n) {
     std::optional<std::string> stem = template_stem(character);
-    if (!stem || n < 2 || n > TEMPLATE_LOOKS) {
+    if (!stem || n < 1 || n > TEMPLATE_LOOKS) {
         return std::nullopt;
     }
-    return *stem + "-" + std::to_string(n) + ".png";
+    return n == 1 ? *stem + ".png" : *stem + "-" + std::to_string(n) + ".png";
 }
 
 std::optional<std::filesystem::path> _find_template(std::string_view subpath) {

@@ -73,7 +73,8 @@ std::optional<std::string> template_file_name(char character);
 // look labelled in the builder is kept as "{stem}-{n}.png", n from 2 to TEMPLATE_LOOKS, and
 // counts as that character too.
 inline constexpr int TEMPLATE_LOOKS = 9;
-// "{stem}-{n}.png", or nothing for a character without a stem or n outside 2..TEMPLATE_LOOKS.
+// The file of look n: "{stem}.png" for the first, "{stem}-{n}.png" for n from 2; nothing for a
+// character without a stem or n outside 1..TEMPLATE_LOOKS.
 std::optional<std::string> template_look_file_name(char character, int n);
 
 // The file for `subpath` (such as "exp/bracket_open.png"): below "templates" of the writable

@@ -129,7 +129,8 @@ TEST_F(TemplatesTest, FurtherLooksOfACharacterReadAsIt) {
         EXPECT_DOUBLE_EQ(score, 255.0 * 4 / 60);
     }
     EXPECT_EQ(ocr::template_look_file_name('[', 2), "bracket_open-2.png");
-    EXPECT_EQ(ocr::template_look_file_name('3', 1), std::nullopt);
+    EXPECT_EQ(ocr::template_look_file_name('3', 1), "3.png");
+    EXPECT_EQ(ocr::template_look_file_name('3', 0), std::nullopt);
     EXPECT_EQ(ocr::template_look_file_name('3', ocr::TEMPLATE_LOOKS + 1), std::nullopt);
 }
 

@@ -40,8 +40,8 @@ TemplateSet load_template_set(TemplateKind kind, const std::optional<std::filesy
     for (char c : template_characters(kind)) {
         // The character's first template, then its further looks.
         for (int look = 1; look <= TEMPLATE_LOOKS; ++look) {
-            const auto name = look == 1 ? template_file_name(c) : template_look_file_name(c, look);
-            const std::string subpath = std::string(template_subdir(kind)) + "/" + *name;
+            const std::string subpath =
+                std::string(template_subdir(kind)) + "/" + *template_look_file_name(c, look);
             const std::optional<std::filesystem::path> file =
                 dir ? std::optional(*dir / std::filesystem::path(subpath)) : _find_template(subpath);
             std::error_code ec;
