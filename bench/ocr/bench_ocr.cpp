@@ -20,6 +20,7 @@
 #include "ocr/prepare_steps.h"
 #include "ocr/preprocess.h"
 #include "ocr/readers.h"
+#include "ocr/run_steps.h"
 #include "ocr/segment_spans.h"
 #include "ocr/segmentation.h"
 #include "ocr/templates.h"
@@ -87,18 +88,21 @@ Scene& scene() {
     return s;
 }
 
-// Whole poll, a fresh capture every time: EXP and level, both debug PNGs written.
+// Whole poll as the poll worker runs it, with a reader of each kind kept from poll to poll and a
+// fresh capture every time: EXP and level, both debug PNGs written.
 void BM_FullPoll(benchmark::State& state) {
     Scene& s = scene();
+    ocr::ExpReader exp_reader;
+    ocr::LevelReader level_reader;
     std::size_t i = 0;
     for (auto _ : state) {
-        const auto exp = ocr::read_exp_capture(s.exp[i % CAPTURE_VARIANTS], 12'000'000);
-        const auto level = ocr::read_level_capture(s.level[i % CAPTURE_VARIANTS]);
+        const auto exp = exp_reader.read(s.exp[i % CAPTURE_VARIANTS], 12'000'000);
+        const auto level = level_reader.read(s.level[i % CAPTURE_VARIANTS]);
         benchmark::DoNotOptimize(exp);
         benchmark::DoNotOptimize(level);
         ++i;
     }
-    if (ocr::read_exp_capture(s.exp[0]).second != "12345678") {
+    if (exp_reader.read(s.exp[0]).second != "12345678") {
         state.SkipWithError("the poll misread the EXP capture");
     }
 }
@@ -107,111 +111,110 @@ BENCHMARK(BM_FullPoll)->Unit(benchmark::kMillisecond);
 // A capture identical to the previous one of its kind.
 void BM_UnchangedPoll(benchmark::State& state) {
     Scene& s = scene();
-    ocr::read_exp_capture(s.exp[0]);
-    ocr::read_level_capture(s.level[0]);
+    ocr::ExpReader exp_reader;
+    ocr::LevelReader level_reader;
+    exp_reader.read(s.exp[0]);
+    level_reader.read(s.level[0]);
     for (auto _ : state) {
-        const auto exp = ocr::read_exp_capture(s.exp[0], 12'000'000);
-        const auto level = ocr::read_level_capture(s.level[0]);
+        const auto exp = exp_reader.read(s.exp[0], 12'000'000);
+        const auto level = level_reader.read(s.level[0]);
         benchmark::DoNotOptimize(exp);
         benchmark::DoNotOptimize(level);
     }
 }
 BENCHMARK(BM_UnchangedPoll)->Unit(benchmark::kMicrosecond);
 
-// Enlargement, gray conversion and threshold of both captures: every pixel of both enlarged
-// images, a row that repeats the one above copied as the preparations do.
+// The images between the steps of both preparations, made once for the stages that start later.
+struct Prepared {
+    ocr::PrepareWork work;
+    ocr::RunImage exp_binary;
+    ocr::RunImage exp_cropped;
+    ocr::RunImage exp_filtered;
+    ocr::RunImage level_binary;
+    ocr::RunImage exp;
+    ocr::RunImage level;
+
+    explicit Prepared(const Scene& s) {
+        work.enlarged.reset(s.exp[0], 40, ocr::EXP_THRESHOLD);
+        work.enlarged.write_runs(exp_binary);
+        ocr::crop_runs(exp_binary, ocr::exp_crop_box(exp_binary), exp_cropped);
+        ocr::max_filter_runs(exp_cropped, exp_filtered);
+        work.enlarged.reset(s.level[0], 40, ocr::LEVEL_THRESHOLD);
+        work.enlarged.write_runs(level_binary);
+        ocr::prepare_exp_runs(s.exp[0], 40, work, exp);
+        ocr::prepare_level_runs(s.level[0], 40, work, level);
+    }
+};
+
+// Enlargement, gray conversion and threshold of both captures: the run image of every row.
 void BM_Stage_EnlargeGrayThreshold(benchmark::State& state) {
     Scene& s = scene();
-    ocr::EnlargedThreshold exp;
-    ocr::EnlargedThreshold level;
-    std::vector<std::uint8_t> pixels;
+    ocr::EnlargedThreshold enlarged;
+    ocr::RunImage out;
     for (auto _ : state) {
-        for (auto [stage, capture, threshold] : {std::tuple{&exp, &s.exp[0], ocr::EXP_THRESHOLD},
-                                                 std::tuple{&level, &s.level[0], ocr::LEVEL_THRESHOLD}}) {
-            stage->reset(*capture, 40, threshold);
-            pixels.resize(static_cast<std::size_t>(stage->width()) * stage->height());
-            ocr::cut_enlarged(*stage, {0, 0, stage->width(), stage->height()}, pixels.data(), stage->width());
-            benchmark::DoNotOptimize(pixels.data());
+        for (auto [capture, threshold] :
+             {std::pair{&s.exp[0], ocr::EXP_THRESHOLD}, std::pair{&s.level[0], ocr::LEVEL_THRESHOLD}}) {
+            enlarged.reset(*capture, 40, threshold);
+            enlarged.write_runs(out);
+            benchmark::DoNotOptimize(out.height());
         }
     }
 }
 BENCHMARK(BM_Stage_EnlargeGrayThreshold)->Unit(benchmark::kMillisecond);
 
-// The EXP text crop as the preparation does it on the enlarged capture: the black facts of every
-// row and the box. The pixels inside the box are never cut out into an image of their own: the
-// maximum filter reads them from the enlarged capture (BM_Stage_MaxFilter).
+// The EXP text crop: the box from the rows' runs, and the runs inside it.
 void BM_Stage_Crop(benchmark::State& state) {
-    ocr::EnlargedThreshold enlarged;
-    enlarged.reset(scene().exp[0], 40, ocr::EXP_THRESHOLD);
-    std::vector<ocr::EnlargedThreshold::RowStats> rows;
+    const Prepared p(scene());
+    ocr::RunImage out;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ocr::find_exp_crop(enlarged, rows));
+        ocr::crop_runs(p.exp_binary, ocr::exp_crop_box(p.exp_binary), out);
+        benchmark::DoNotOptimize(out.height());
     }
 }
 BENCHMARK(BM_Stage_Crop)->Unit(benchmark::kMillisecond);
 
-// The 3 x 3 maximum filter of the EXP text, reading the pixels inside the crop box from the
-// enlarged capture row by row.
+// The 3 x 3 maximum filter of the EXP text.
 void BM_Stage_MaxFilter(benchmark::State& state) {
-    ocr::EnlargedThreshold enlarged;
-    enlarged.reset(scene().exp[0], 40, ocr::EXP_THRESHOLD);
-    std::vector<ocr::EnlargedThreshold::RowStats> rows;
-    const ocr::CropBox box = ocr::find_exp_crop(enlarged, rows);
-    ocr::GrayImage out(box.right - box.left, box.bottom - box.top);
+    const Prepared p(scene());
+    ocr::RunImage out;
     for (auto _ : state) {
-        ocr::max_filter_enlarged_into(enlarged, box, out.pixels.data(), out.width);
-        benchmark::DoNotOptimize(out.pixels.data());
+        ocr::max_filter_runs(p.exp_cropped, out);
+        benchmark::DoNotOptimize(out.height());
     }
 }
 BENCHMARK(BM_Stage_MaxFilter)->Unit(benchmark::kMillisecond);
 
-// The white borders of both prepared images. The preparations write the image inside the
-// border in place, so the border costs painting the frame.
+// The white borders of both prepared images.
 void BM_Stage_Border(benchmark::State& state) {
-    Scene& s = scene();
-    ocr::GrayImage exp;
-    ocr::GrayImage level;
-    ocr::prepare_exp_into(s.exp[0], 40, exp);
-    ocr::prepare_level_into(s.level[0], 40, level);
+    const Prepared p(scene());
+    ocr::RunImage exp;
+    ocr::RunImage level;
     for (auto _ : state) {
-        ocr::fill_white_border(exp, ocr::EXP_BORDER);
-        ocr::fill_white_border(level, ocr::LEVEL_BORDER);
-        benchmark::DoNotOptimize(exp.pixels.data());
-        benchmark::DoNotOptimize(level.pixels.data());
+        ocr::add_white_border_runs(p.exp_filtered, ocr::EXP_BORDER, exp);
+        ocr::add_white_border_runs(p.level_binary, ocr::LEVEL_BORDER, level);
+        benchmark::DoNotOptimize(exp.height());
+        benchmark::DoNotOptimize(level.height());
     }
 }
 BENCHMARK(BM_Stage_Border)->Unit(benchmark::kMillisecond);
 
-// The debug PNGs of both prepared images, with what the preparations know of their rows.
+// The debug PNGs of both prepared images.
 void BM_Stage_PngWrite(benchmark::State& state) {
-    Scene& s = scene();
-    ocr::GrayImage exp;
-    ocr::GrayImage level;
-    ocr::RowFacts exp_facts;
-    ocr::RowFacts level_facts;
-    ocr::prepare_exp_into(s.exp[0], 40, exp, &exp_facts);
-    ocr::prepare_level_into(s.level[0], 40, level, &level_facts);
+    const Prepared p(scene());
     for (auto _ : state) {
-        ocr::save_debug_image(exp, "bench_exp", &exp_facts);
-        ocr::save_debug_image(level, "bench_level", &level_facts);
+        ocr::save_debug_image(p.exp, "bench_exp");
+        ocr::save_debug_image(p.level, "bench_level");
     }
 }
 BENCHMARK(BM_Stage_PngWrite)->Unit(benchmark::kMillisecond);
 
-// Segmentation of both prepared images, with what the preparations know of their rows.
+// Segmentation of both prepared images.
 void BM_Stage_Segmentation(benchmark::State& state) {
-    Scene& s = scene();
-    ocr::GrayImage exp;
-    ocr::GrayImage level;
-    ocr::RowFacts exp_facts;
-    ocr::RowFacts level_facts;
-    ocr::prepare_exp_into(s.exp[0], 40, exp, &exp_facts);
-    ocr::prepare_level_into(s.level[0], 40, level, &level_facts);
-    ocr::GrayImage normalized;
+    const Prepared p(scene());
+    ocr::SegmentWork work;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ocr::segment_spans(exp, ocr::_SEG_MIN_WIDTH, normalized, &exp_facts).size());
-        benchmark::DoNotOptimize(
-            ocr::segment_spans(level, ocr::LEVEL_MIN_WIDTH, normalized, &level_facts).size());
+        benchmark::DoNotOptimize(ocr::segment_spans(p.exp, ocr::_SEG_MIN_WIDTH, work).size());
+        benchmark::DoNotOptimize(ocr::segment_spans(p.level, ocr::LEVEL_MIN_WIDTH, work).size());
     }
 }
 BENCHMARK(BM_Stage_Segmentation)->Unit(benchmark::kMillisecond);
@@ -262,9 +265,14 @@ bool reset_peak() {
     return static_cast<bool>(out);
 }
 
-void poll(const Scene& s, std::size_t i) {
-    benchmark::DoNotOptimize(ocr::read_exp_capture(s.exp[i % CAPTURE_VARIANTS], 12'000'000));
-    benchmark::DoNotOptimize(ocr::read_level_capture(s.level[i % CAPTURE_VARIANTS]));
+struct Readers {
+    ocr::ExpReader exp;
+    ocr::LevelReader level;
+};
+
+void poll(const Scene& s, Readers& readers, std::size_t i) {
+    benchmark::DoNotOptimize(readers.exp.read(s.exp[i % CAPTURE_VARIANTS], 12'000'000));
+    benchmark::DoNotOptimize(readers.level.read(s.level[i % CAPTURE_VARIANTS]));
 }
 
 // What one poll adds to the peak, and the resident size over `polls` polls with fresh captures.
@@ -274,13 +282,14 @@ int measure_memory(long polls) {
         std::fprintf(stderr, "memory figures need /proc/self/status and /proc/self/clear_refs\n");
         return 2;
     }
-    // The polls run on a thread of their own, whose per-thread buffers start empty as on the
-    // program's poll worker.
+    // The polls run on a thread of their own with readers made there, as on the program's poll
+    // worker.
     std::thread worker([&] {
+        Readers readers;
         auto peak_added = [&](std::size_t i) {
             const long before = status_kb("VmRSS:");
             reset_peak();
-            poll(s, i);
+            poll(s, readers, i);
             return status_kb("VmHWM:") - before;
         };
         const long rss_start = status_kb("VmRSS:");
@@ -288,7 +297,7 @@ int measure_memory(long polls) {
         std::printf("peak added by the first poll: %ld kB\n", peak_added(0));
         long next_report = 10;
         for (long i = 1; i < polls; ++i) {
-            poll(s, static_cast<std::size_t>(i));
+            poll(s, readers, static_cast<std::size_t>(i));
             if (i + 1 == next_report || i + 1 == polls) {
                 std::printf("resident after %ld polls: %ld kB\n", i + 1, status_kb("VmRSS:"));
                 next_report *= 10;

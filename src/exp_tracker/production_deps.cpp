@@ -1,6 +1,7 @@
 #include "exp_tracker/production_deps.h"
 
 #include <chrono>
+#include <memory>
 
 #include "config/exp_table.h"
 #include "ocr/capture.h"
@@ -18,11 +19,16 @@ tracker::TrackerDeps production_deps() {
         return duration<double>(system_clock::now().time_since_epoch()).count();
     };
     // sleep and spawn stay empty: the engine's own threads, joined when it is destroyed.
-    // Only the poll worker reads through these, so characters seen while tracking are kept.
-    deps.ocr_exp = [](const config::Region& region, std::optional<std::int64_t> prev) {
-        return ocr::ocr_exp(region, prev, true);
+    // Only the poll worker reads through these, so characters seen while tracking are kept. Its
+    // readers keep their buffers and last reading from one poll to the next.
+    auto exp_reader = std::make_shared<ocr::ExpReader>();
+    auto level_reader = std::make_shared<ocr::LevelReader>();
+    deps.ocr_exp = [exp_reader](const config::Region& region, std::optional<std::int64_t> prev) {
+        return exp_reader->read(ocr::capture_region(region), prev, true);
     };
-    deps.ocr_level = [](const config::Region& region) { return ocr::ocr_level_text(region, true); };
+    deps.ocr_level = [level_reader](const config::Region& region) {
+        return level_reader->read(ocr::capture_region(region), true);
+    };
     deps.ocr_map = [](const config::Region& region) { return ocr::ocr_map(region); };
     deps.capture_map = [](const config::Region& region) { return ocr::capture_region(region); };
     deps.read_map_capture = [](const ocr::RgbImage& capture) {

@@ -46,6 +46,9 @@ public:
         }
     }
 
+    // The encoding buffer, used by the jobs only, one at a time on the writer thread.
+    std::vector<std::uint8_t> bytes;
+
     std::future<std::optional<std::filesystem::path>> submit(Job job) {
         std::future<std::optional<std::filesystem::path>> result = job.get_future();
         {
@@ -123,8 +126,11 @@ void disable_debug_images() {
     s.mode = Mode::Off;
 }
 
-std::optional<std::filesystem::path> save_debug_image(const GrayImage& img, std::string_view name,
-                                                      const std::vector<std::uint8_t>* facts) {
+namespace {
+
+// Writes the bytes `encode` puts into a buffer as "{name}.png" in the debug folder.
+template <class Encode>
+std::optional<std::filesystem::path> save_encoded(std::string_view name, Encode&& encode) {
     const std::optional<std::filesystem::path> dir = debug_dir();
     if (!dir) {
         return std::nullopt;
@@ -137,9 +143,7 @@ std::optional<std::filesystem::path> save_debug_image(const GrayImage& img, std:
                                      (ec ? ": " + ec.message() : std::string()));
         }
         std::filesystem::path file = *dir / (std::string(name) + ".png");
-        thread_local std::vector<std::uint8_t> bytes;
-        encode_png_gray_runs(img, bytes, facts);
-        write_file_atomically(bytes, file);
+        write_file_atomically(encode(), file);
         return file;
     } catch (const std::exception& e) {
         logging::log_failure(spdlog::level::debug, "Could not save debug image " + std::string(name), e);
@@ -147,10 +151,30 @@ std::optional<std::filesystem::path> save_debug_image(const GrayImage& img, std:
     }
 }
 
-std::future<std::optional<std::filesystem::path>>
-save_debug_image_async(const GrayImage& img, std::string_view name, const std::vector<std::uint8_t>* facts) {
+std::optional<std::filesystem::path> save_run_image(const RunImage& img, std::string_view name,
+                                                    std::vector<std::uint8_t>& bytes) {
+    return save_encoded(name, [&]() -> const std::vector<std::uint8_t>& {
+        encode_png_runs(img, bytes);
+        return bytes;
+    });
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> save_debug_image(const RunImage& img, std::string_view name) {
+    std::vector<std::uint8_t> bytes;
+    return save_run_image(img, name, bytes);
+}
+
+std::optional<std::filesystem::path> save_debug_image(const GrayImage& img, std::string_view name) {
+    // Zlib's fastest level with run-length matching suits these two-valued images.
+    return save_encoded(name, [&] { return encode_png_gray(img, 1); });
+}
+
+std::future<std::optional<std::filesystem::path>> save_debug_image_async(const RunImage& img,
+                                                                         std::string_view name) {
     return writer().submit(DebugImageWriter::Job(
-        [&img, name = std::string(name), facts] { return save_debug_image(img, name, facts); }));
+        [copy = img, name = std::string(name)] { return save_run_image(copy, name, writer().bytes); }));
 }
 
 void _save_debug(const GrayImage& img, std::string_view name) {

@@ -21,24 +21,22 @@ void disable_debug_images();
 
 #include <future>
 #include <string_view>
-#include <vector>
 
 #include "ocr/image.h"
+#include "ocr/run_image.h"
 
 namespace ocr {
 
-// Writes "{name}.png" (8-bit gray, fast compression) into debug_dir() by way of a temporary file
-// and returns the path written. Gives nothing, after a DEBUG log line, when debug images are off
-// or the file cannot be written; never throws.
-// `facts`, when given, tells what is known of the rows (see RowFacts).
-std::optional<std::filesystem::path> save_debug_image(const GrayImage& img, std::string_view name,
-                                                      const std::vector<std::uint8_t>* facts = nullptr);
+// Writes "{name}.png" (8-bit gray) into debug_dir() by way of a temporary file and returns the
+// path written. Gives nothing, after a DEBUG log line, when debug images are off or the file
+// cannot be written; never throws.
+std::optional<std::filesystem::path> save_debug_image(const RunImage& img, std::string_view name);
+std::optional<std::filesystem::path> save_debug_image(const GrayImage& img, std::string_view name);
 
-// save_debug_image on a writer thread of its own (started on first use), so that the caller can
-// segment and match meanwhile. `img` and `facts` must stay unchanged until the result is taken;
-// the future never holds an exception.
-std::future<std::optional<std::filesystem::path>>
-save_debug_image_async(const GrayImage& img, std::string_view name,
-                       const std::vector<std::uint8_t>* facts = nullptr);
+// save_debug_image of a copy of `img` (a few thousand runs) on a writer thread of its own
+// (started on first use), so that the caller can segment and match meanwhile. The future never
+// holds an exception.
+std::future<std::optional<std::filesystem::path>> save_debug_image_async(const RunImage& img,
+                                                                         std::string_view name);
 
 } // namespace ocr

@@ -1,6 +1,7 @@
 #include "ocr/enlarge_threshold.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <stdexcept>
 
@@ -27,12 +28,20 @@ void cell_begins(const AxisSamples& samples, int n, std::vector<int>& begins) {
     }
 }
 
-// 0 where row t lies in the column's black run, else 255.
-void run_pixels(const std::int16_t* begin, const std::int16_t* end, int t, int n, std::uint8_t* out) {
-    const std::int16_t row = static_cast<std::int16_t>(t);
-    for (int i = 0; i < n; ++i) {
-        const bool inside = (begin[i] <= row) & (row < end[i]);
-        out[i] = static_cast<std::uint8_t>(inside - 1);
+// Adds the runs of columns x0..x1-1 where black(x) holds.
+template <class Black>
+void add_runs_where(int x0, int x1, RunImage& out, Black&& black) {
+    for (int x = x0; x < x1;) {
+        while (x < x1 && !black(x)) {
+            ++x;
+        }
+        const int first = x;
+        while (x < x1 && black(x)) {
+            ++x;
+        }
+        if (first < x) {
+            out.add_run(first, x);
+        }
     }
 }
 
@@ -104,10 +113,8 @@ void EnlargedThreshold::reset(const RgbImage& img, int scale, int threshold) {
 
 void EnlargedThreshold::summarise_cell_rows() {
     row_changes_.assign(height_, 0);
-    black_count_.assign(height_, 0);
     spans_.clear();
     span_begin_.assign(src_h_ + 1, 0);
-    std::vector<int>& delta = delta_;
     for (int r = 0; r < src_h_; ++r) {
         span_begin_[r] = static_cast<int>(spans_.size());
         const int y0 = row_cell_begin_[r];
@@ -117,7 +124,6 @@ void EnlargedThreshold::summarise_cell_rows() {
         }
         std::uint8_t* changes = row_changes_.data() + y0;
         changes[0] = 1;
-        delta.assign(n + 1, 0);
         const Cell* cells = cells_.data() + static_cast<std::size_t>(r) * src_w_;
         const std::int16_t* begin = run_begin_.data() + static_cast<std::size_t>(r) * width_;
         const std::int16_t* end = run_end_.data() + static_cast<std::size_t>(r) * width_;
@@ -133,10 +139,6 @@ void EnlargedThreshold::summarise_cell_rows() {
             } else {
                 spans_.push_back({x0, x1, cells[j]});
             }
-            if (cells[j] == Black) {
-                delta[0] += x1 - x0;
-                delta[n] -= x1 - x0;
-            }
             if (cells[j] != Mixed && cells[j] != Irregular) {
                 continue;
             }
@@ -148,8 +150,6 @@ void EnlargedThreshold::summarise_cell_rows() {
                         if (end[x] < n) {
                             changes[end[x]] = 1;
                         }
-                        ++delta[begin[x]];
-                        --delta[end[x]];
                     }
                     continue;
                 }
@@ -158,16 +158,9 @@ void EnlargedThreshold::summarise_cell_rows() {
                 for (int t = 0; t < n; ++t) {
                     const bool black = black_at(ends, ys_.frac[y0 + t]);
                     changes[t] |= static_cast<std::uint8_t>(t > 0 && black != above);
-                    delta[t] += black ? 1 : 0;
-                    delta[t + 1] -= black ? 1 : 0;
                     above = black;
                 }
             }
-        }
-        int count = 0;
-        for (int t = 0; t < n; ++t) {
-            count += delta[t];
-            black_count_[y0 + t] = count;
         }
     }
     span_begin_[src_h_] = static_cast<int>(spans_.size());
@@ -319,69 +312,55 @@ bool EnlargedThreshold::find_runs(int r, int j) {
         begin[x] = static_cast<std::int16_t>(first_black ? 0 : lo);
         end[x] = static_cast<std::int16_t>(first_black ? lo : n);
         guess = lo;
+#ifndef NDEBUG
+        // The bisection rests on the column being one run: check every row of it.
+        for (int t = 0; t < n; ++t) {
+            assert(black_at(ends, fy[t]) == (begin[x] <= t && t < end[x]));
+        }
+#endif
     }
     return regular;
 }
 
-void EnlargedThreshold::row(int y, int x0, int x1, std::uint8_t* out) const {
+void EnlargedThreshold::add_row_runs(int y, RunImage& out) const {
     const int r = ys_.index[y];
     const std::int16_t* begin = run_begin_.data() + static_cast<std::size_t>(r) * width_;
     const std::int16_t* end = run_end_.data() + static_cast<std::size_t>(r) * width_;
-    const int t = y - row_cell_begin_[r];
+    const std::int16_t t = static_cast<std::int16_t>(y - row_cell_begin_[r]);
     for (int k = span_begin_[r]; k < span_begin_[r + 1]; ++k) {
         const Span& span = spans_[k];
-        const int lo = std::max(x0, span.begin);
-        const int hi = std::min(x1, span.end);
-        if (lo >= hi) {
+        if (span.kind == White) {
             continue;
         }
-        std::uint8_t* o = out + (lo - x0);
-        switch (span.kind) {
-        case White:
-            std::memset(o, 255, hi - lo);
-            break;
-        case Black:
-            std::memset(o, 0, hi - lo);
-            break;
-        case Mixed:
-            run_pixels(begin + lo, end + lo, t, hi - lo, o);
-            break;
-        case Irregular:
-            for (int x = lo; x < hi; ++x) {
-                o[x - lo] = black_in_column(y, x) ? 0 : 255;
-            }
-            break;
+        if (span.kind == Black) {
+            out.add_run(span.begin, span.end);
+            continue;
+        }
+        if (span.kind == Mixed) {
+            add_runs_where(span.begin, span.end, out, [&](int x) { return begin[x] <= t && t < end[x]; });
+        } else {
+            add_runs_where(span.begin, span.end, out, [&](int x) { return black_in_column(y, x); });
         }
     }
+    out.end_row();
 }
 
-EnlargedThreshold::RowStats EnlargedThreshold::row_stats(int y) const {
-    RowStats stats;
-    stats.black = black_count_[y];
-    if (stats.black == 0) {
-        return stats;
-    }
-    const int r = ys_.index[y];
-    // The first and last black pixel, looked for from either side.
-    for (int k = span_begin_[r]; k < span_begin_[r + 1] && stats.first < 0; ++k) {
-        const Span& span = spans_[k];
-        for (int x = span.begin; x < span.end && span.kind != White; ++x) {
-            if (span.kind == Black || black_in_column(y, x)) {
-                stats.first = x;
-                break;
-            }
+void EnlargedThreshold::write_runs(RunImage& out) const {
+    out.reset(width_);
+    for (int y = 0; y < height_; ++y) {
+        if (y > 0 && !row_changes_[y]) {
+            out.repeat_row();
+#ifndef NDEBUG
+            // The row facts are what the whole image rests on: check them against the row itself.
+            RunImage check;
+            check.reset(width_);
+            add_row_runs(y, check);
+            assert(std::ranges::equal(check.row(0), out.row(y - 1)));
+#endif
+        } else {
+            add_row_runs(y, out);
         }
     }
-    for (int k = span_begin_[r + 1] - 1; k >= span_begin_[r] && stats.last < 0; --k) {
-        const Span& span = spans_[k];
-        for (int x = span.end - 1; x >= span.begin && span.kind != White; --x) {
-            if (span.kind == Black || black_in_column(y, x)) {
-                stats.last = x;
-                break;
-            }
-        }
-    }
-    return stats;
 }
 
 } // namespace ocr

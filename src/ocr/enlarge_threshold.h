@@ -5,6 +5,7 @@
 
 #include "ocr/bilinear.h"
 #include "ocr/image.h"
+#include "ocr/run_image.h"
 
 // The first three steps of the EXP and level preparations in one pass over the output: bilinear
 // enlargement of the colour capture, gray conversion and threshold, giving exactly what
@@ -14,8 +15,9 @@
 // (every interpolated channel stays between the corners' values). In a cell across a text edge,
 // each output column blends a top and a bottom colour; when no channel rises while another falls
 // its gray value is monotone down the column, so its black pixels are one run found by bisection.
-// Only the columns whose channels pull apart are computed pixel by pixel. An object keeps its
-// buffers from one capture to the next.
+// Only the columns whose channels pull apart are computed pixel by pixel. The result is a run
+// image; a row on which no black run of a column starts or ends is the row above again. An object
+// keeps its buffers from one capture to the next.
 namespace ocr {
 
 class EnlargedThreshold {
@@ -27,20 +29,8 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
 
-    // Writes pixels x0..x1-1 of output row y (0 black, 255 white) to out.
-    void row(int y, int x0, int x1, std::uint8_t* out) const;
-
-    // True when output row y is known to equal row y - 1 (y >= 1): no black run of a column
-    // starts or ends on it. False says nothing.
-    bool repeats_row_above(int y) const { return y > 0 && !row_changes_[y]; }
-
-    // The black count and the first and last black column of output row y (-1 when none).
-    struct RowStats {
-        int black = 0;
-        int first = -1;
-        int last = -1;
-    };
-    RowStats row_stats(int y) const;
+    // The whole enlarged and thresholded image.
+    void write_runs(RunImage& out) const;
 
 private:
     // Irregular: a mixed cell with columns that are computed pixel by pixel.
@@ -56,8 +46,10 @@ private:
     bool black_at(const ColumnEnds& ends, int fy) const;
     // Sets the black run of every column of cell (r, j); false when a column needs every pixel.
     bool find_runs(int r, int j);
-    // Row changes, black counts and the spans of like cells of every cell row.
+    // Row changes and the spans of like cells of every cell row.
     void summarise_cell_rows();
+    // Appends the black runs of output row y.
+    void add_row_runs(int y, RunImage& out) const;
     bool black_in_column(int y, int x) const;
     // (a * (2s - frac) + b * frac + s) / (2s) as a + steps[frac][b - a]: exact, and no division.
     const std::int16_t* steps(int frac) const {
@@ -87,7 +79,6 @@ private:
     std::vector<std::int16_t> run_begin_;
     std::vector<std::int16_t> run_end_;
     std::vector<std::uint8_t> row_changes_; // [output row] 1 where the row may differ from the one above
-    std::vector<int> black_count_;          // [output row]
     // Neighbouring cells of one kind in a cell row, as output columns begin..end-1.
     struct Span {
         int begin;
@@ -96,7 +87,6 @@ private:
     };
     std::vector<Span> spans_;
     std::vector<int> span_begin_; // source row r -> its first span; one more entry at the end
-    std::vector<int> delta_;      // scratch: black count changes down a cell row
 };
 
 } // namespace ocr

@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "ocr/bilinear.h"
-#include "ocr/prepare_steps.h"
 #include "ocr/resample.h"
 
 namespace ocr {
@@ -115,8 +114,25 @@ GrayImage invert(const GrayImage& img) {
 }
 
 GrayImage max_filter_3x3(const GrayImage& img) {
+    // The neighbourhood inside the image is a row range times a column range, so the maximum is
+    // the maximum over rows of each row's maxima over columns.
+    GrayImage across(img.width, img.height);
+    for (int y = 0; y < img.height; ++y) {
+        for (int x = 0; x < img.width; ++x) {
+            const int lo = std::max(0, x - 1);
+            const int hi = std::min(img.width - 1, x + 1);
+            across.at(x, y) = *std::max_element(img.row(y) + lo, img.row(y) + hi + 1);
+        }
+    }
     GrayImage out(img.width, img.height);
-    max_filter_3x3_into(img.pixels.data(), img.width, img.height, img.width, out.pixels.data(), out.width);
+    for (int y = 0; y < img.height; ++y) {
+        const std::uint8_t* above = across.row(std::max(0, y - 1));
+        const std::uint8_t* here = across.row(y);
+        const std::uint8_t* below = across.row(std::min(img.height - 1, y + 1));
+        for (int x = 0; x < img.width; ++x) {
+            out.at(x, y) = std::max({above[x], here[x], below[x]});
+        }
+    }
     return out;
 }
 

@@ -5,52 +5,30 @@
 #include <bit>
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <stdexcept>
-
-#include "ocr/byte_runs.h"
 
 namespace ocr {
 namespace {
 
 constexpr std::uint32_t ADLER_MOD = 65521;
 
-// Slice-by-8 tables: table[k][b] is the CRC of byte b followed by k zero bytes.
-using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
-
-CrcTables make_crc_tables() {
-    CrcTables t{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-        std::uint32_t c = n;
-        for (int k = 0; k < 8; ++k) {
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        }
-        t[0][n] = c;
-    }
-    for (std::uint32_t n = 0; n < 256; ++n) {
-        for (int k = 1; k < 8; ++k) {
-            t[k][n] = t[0][t[k - 1][n] & 0xFF] ^ (t[k - 1][n] >> 8);
-        }
-    }
-    return t;
-}
-
-// The chunk CRC, eight bytes a step (the run-coded data is a few hundred kilobytes a poll).
+// The chunk CRC, a byte at a time: the run-coded data is some tens of kilobytes a poll.
 std::uint32_t crc32(const std::uint8_t* data, std::size_t n) {
-    static_assert(std::endian::native == std::endian::little, "bytes are read from words low first");
-    static const CrcTables t = make_crc_tables();
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t b = 0; b < 256; ++b) {
+            std::uint32_t c = b;
+            for (int k = 0; k < 8; ++k) {
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            }
+            t[b] = c;
+        }
+        return t;
+    }();
     std::uint32_t c = 0xFFFFFFFFu;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint32_t lo;
-        std::uint32_t hi;
-        std::memcpy(&lo, data + i, 4);
-        std::memcpy(&hi, data + i + 4, 4);
-        lo ^= c;
-        c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
-            t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
-    }
-    for (; i < n; ++i) {
-        c = t[0][(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    for (std::size_t i = 0; i < n; ++i) {
+        c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
     }
     return c ^ 0xFFFFFFFFu;
 }
@@ -260,40 +238,35 @@ std::size_t open_chunk(std::vector<std::uint8_t>& out, const char* type) {
     return start;
 }
 
-// Feeds the runs of one row: a run ends where a byte differs from the one before it.
-void row_runs(const std::uint8_t* row, int width, RunDeflater& deflater) {
-    int start = 0;
-    for_each_change(row, width, [&](int x) {
-        deflater.run(row[start], static_cast<std::size_t>(x - start));
-        start = x;
-    });
-    deflater.run(row[start], static_cast<std::size_t>(width - start));
-}
-
-// The same for a row of only 0 and 255.
-void two_valued_row_runs(const std::uint8_t* row, int width, RunDeflater& deflater) {
-    int start = 0;
-    for (int x = next_change_two_valued(row, 1, width); x < width;
-         x = next_change_two_valued(row, x + 1, width)) {
-        deflater.run(row[start], static_cast<std::size_t>(x - start));
-        start = x;
+// Feeds the pixels of one row: white before each black run, the run, white after the last.
+void row_runs(std::span<const BlackRun> runs, int width, RunDeflater& deflater) {
+    int x = 0;
+    for (const BlackRun& run : runs) {
+        if (run.begin > x) {
+            deflater.run(255, static_cast<std::size_t>(run.begin - x));
+        }
+        deflater.run(0, static_cast<std::size_t>(run.end - run.begin));
+        x = run.end;
     }
-    deflater.run(row[start], static_cast<std::size_t>(width - start));
+    if (x < width) {
+        deflater.run(255, static_cast<std::size_t>(width - x));
+    }
 }
 
 } // namespace
 
-void encode_png_gray_runs(const GrayImage& img, std::vector<std::uint8_t>& out,
-                          const std::vector<std::uint8_t>* facts) {
-    if (img.width < 1 || img.height < 1) {
+void encode_png_runs(const RunImage& img, std::vector<std::uint8_t>& out) {
+    const int width = img.width();
+    const int height = img.height();
+    if (width < 1 || height < 1) {
         throw std::invalid_argument("Cannot write an empty image");
     }
     static constexpr std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     out.assign(std::begin(signature), std::end(signature));
 
     std::size_t chunk = open_chunk(out, "IHDR");
-    put_u32(out, static_cast<std::uint32_t>(img.width));
-    put_u32(out, static_cast<std::uint32_t>(img.height));
+    put_u32(out, static_cast<std::uint32_t>(width));
+    put_u32(out, static_cast<std::uint32_t>(height));
     out.insert(out.end(), {8, 0, 0, 0, 0}); // 8-bit gray, deflate, no interlace
     close_chunk(out, chunk);
 
@@ -303,26 +276,21 @@ void encode_png_gray_runs(const GrayImage& img, std::vector<std::uint8_t>& out,
     RunDeflater deflater(out);
     // A row equal to the one above is one match back by a row (filter byte and pixels), when a
     // row fits the window; its Adler-32 terms are those the row above added.
-    const std::size_t length = static_cast<std::size_t>(img.width) + 1;
+    const std::size_t length = static_cast<std::size_t>(width) + 1;
     const bool can_repeat = length >= 3 && length <= 32768;
     std::uint32_t sum = 0;
     std::uint32_t weighted = 0;
-    for (int y = 0; y < img.height; ++y) {
-        const std::uint8_t* row = img.row(y);
-        const std::uint8_t known_facts = facts != nullptr ? (*facts)[y] : 0;
-        const bool known = y > 0 && (known_facts & ROW_REPEATS) != 0;
-        if (can_repeat && y > 0 && (known || std::memcmp(row, row - img.width, img.width) == 0)) {
-            deflater.repeat(length, sum, weighted, row[img.width - 1]);
+    for (int y = 0; y < height; ++y) {
+        const auto runs = img.row(y);
+        if (can_repeat && img.repeats_row_above(y)) {
+            const bool ends_black = !runs.empty() && runs.back().end == width;
+            deflater.repeat(length, sum, weighted, ends_black ? 0 : 255);
             continue;
         }
         const std::uint32_t s1 = deflater.s1();
         const std::uint32_t s2 = deflater.s2();
         deflater.run(0, 1); // filter type: none
-        if ((known_facts & ROW_TWO_VALUED) != 0) {
-            two_valued_row_runs(row, img.width, deflater);
-        } else {
-            row_runs(row, img.width, deflater);
-        }
+        row_runs(runs, width, deflater);
         // s1' = s1 + sum, s2' = s2 + length * s1 + weighted (mod 65521)
         sum = (deflater.s1() + ADLER_MOD - s1) % ADLER_MOD;
         const std::uint64_t before = (s2 + std::uint64_t{length % ADLER_MOD} * s1) % ADLER_MOD;

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,9 +20,6 @@ public:
         std::optional<std::int64_t> value;
         std::string text;
     };
-
-    // Held by the reader for the whole read, so the stored file facts and the file agree.
-    std::mutex mutex;
 
     std::optional<Reading> lookup(const RgbImage& capture, std::string_view debug_name) const;
     // `written` is the debug file just written, or nothing (debug images off or not written);

@@ -1,18 +1,11 @@
 #include "ocr/readers.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cstdlib>
-#include <future>
-#include <mutex>
 
 #include "ocr/capture.h"
 #include "ocr/debug_images.h"
-#include "ocr/image_ops.h"
-#include "ocr/prepare_steps.h"
-#include "ocr/read_cache.h"
-#include "ocr/segment_spans.h"
 #include "ocr/segmentation.h"
-#include "ocr/templates.h"
 #include "ocr/unknown_characters.h"
 
 namespace ocr {
@@ -34,23 +27,25 @@ bool all_digits(std::string_view text) {
     return true;
 }
 
-// The matched characters of every segment, stopping before `stop` (0: no stop character). With
-// `keep_unknown`, every segment that reads "?" is kept for the template builder.
-std::pair<std::string, bool> match_segments(const GrayImage& img, int min_width, const TemplateSet& set,
-                                            char stop, const RowFacts* facts, TemplateKind kind,
-                                            bool keep_unknown) {
-    thread_local GrayImage normalized;
-    thread_local GrayImage segment;
-    const std::vector<Span> spans = segment_spans(img, min_width, normalized, facts);
+// The matched characters of every segment, stopping before `stop` (0: no stop character), and
+// whether there was any segment. With `keep_unknown`, every segment that reads "?" is kept for the
+// template builder.
+template <class Image>
+std::pair<std::string, bool> match_segments(const Image& img, int min_width, const TemplateSet& set,
+                                            char stop, TemplateKind kind, bool keep_unknown,
+                                            ReadWorkspace& work) {
+    const std::vector<Span> spans = segment_spans(img, min_width, work.segments);
+    const GrayImage& normalized = work.segments.normalized;
+    GrayImage& segment = work.segment;
     std::string text;
     for (const Span& span : spans) {
         segment.width = span.end - span.begin;
         segment.height = normalized.height;
         segment.pixels.resize(static_cast<std::size_t>(segment.width) * segment.height);
         for (int y = 0; y < segment.height; ++y) {
-            std::copy_n(&normalized.at(span.begin, y), segment.width, &segment.at(0, y));
+            std::copy_n(normalized.row(y) + span.begin, segment.width, segment.row(y));
         }
-        const std::string character = match_segment(segment, set, unknown_score(kind)).first;
+        const std::string character = match_segment(segment, set, unknown_score(kind), work.match).first;
         // An empty set reads everything as "?"; those are missing templates, not new shapes.
         if (keep_unknown && !set.empty() && character.size() == 1 && character[0] == '?') {
             keep_unknown_segment(kind, segment);
@@ -78,44 +73,11 @@ ExpReading apply_reference(ExpReading reading, std::optional<std::int64_t> prev_
     return reading;
 }
 
-// The prepared image of a read, shared by the EXP and level reads of a thread: it is not needed
-// once the read returns, and one buffer instead of two keeps several megabytes off the peak.
-GrayImage& prepared_buffer() {
-    thread_local GrayImage prepared;
-    return prepared;
-}
-
-ReadCache& exp_cache() {
-    static ReadCache cache;
-    return cache;
-}
-
-ReadCache& level_cache() {
-    static ReadCache cache;
-    return cache;
-}
-
-// Waits for a debug image being written from the prepared buffer, however the read ends, so
-// that the next read never changes the buffer under the writer.
-struct WaitForWriting {
-    std::future<std::optional<std::filesystem::path>>& writing;
-    ~WaitForWriting() {
-        if (writing.valid()) {
-            writing.wait();
-        }
-    }
-};
-
-// What the preparation knows of the rows of prepared_buffer().
-RowFacts& prepared_facts() {
-    thread_local RowFacts facts;
-    return facts;
-}
-
-ExpReading exp_from_prepared(const GrayImage& img, const RowFacts* facts, bool keep_unknown) {
+template <class Image>
+ExpReading exp_from_prepared(const Image& img, bool keep_unknown, ReadWorkspace& work) {
     const auto set = _digit_templates();
     auto [text, any] =
-        match_segments(img, _SEG_MIN_WIDTH, *set, _STOP_CHAR, facts, TemplateKind::Exp, keep_unknown);
+        match_segments(img, _SEG_MIN_WIDTH, *set, _STOP_CHAR, TemplateKind::Exp, keep_unknown, work);
     if (!any) {
         return {std::nullopt, "no segments"};
     }
@@ -130,11 +92,12 @@ ExpReading exp_from_prepared(const GrayImage& img, const RowFacts* facts, bool k
     return {value, text};
 }
 
-std::pair<std::optional<int>, std::string> level_from_prepared(const GrayImage& img, const RowFacts* facts,
-                                                               bool keep_unknown) {
+template <class Image>
+std::pair<std::optional<int>, std::string> level_from_prepared(const Image& img, bool keep_unknown,
+                                                               ReadWorkspace& work) {
     const auto set = _level_templates();
     const std::string digits =
-        match_segments(img, LEVEL_MIN_WIDTH, *set, 0, facts, TemplateKind::Level, keep_unknown).first;
+        match_segments(img, LEVEL_MIN_WIDTH, *set, 0, TemplateKind::Level, keep_unknown, work).first;
     // A digit that cannot be read makes the whole level unreadable: skipping it would turn 38 into 3.
     if (!all_digits(digits)) {
         return {std::nullopt, digits};
@@ -147,60 +110,56 @@ std::pair<std::optional<int>, std::string> level_from_prepared(const GrayImage& 
     return {value, digits};
 }
 
-} // namespace
-
-ExpReading ocr_exp_template(const GrayImage& img) {
-    return exp_from_prepared(img, nullptr, false);
+// Prepares a capture with `prepare`, writes its debug image while `read` matches the segments,
+// and keeps the reading in `cache` with the file written.
+template <class Prepare, class Read>
+ReadCache::Reading read_through_cache(const RgbImage& capture, std::string_view debug_name, ReadCache& cache,
+                                      ReadWorkspace& work, Prepare&& prepare, Read&& read) {
+    if (auto hit = cache.lookup(capture, debug_name)) {
+        return *hit;
+    }
+    prepare(capture, SCALE, work.prepare, work.prepared);
+    // The writer takes a copy of the runs, so the image can change as soon as this returns.
+    auto writing = save_debug_image_async(work.prepared, debug_name);
+    const std::uint64_t generation = template_generation();
+    const ReadCache::Reading reading = read(work.prepared);
+    cache.store(capture, writing.get(), reading, generation);
+    return reading;
 }
 
-std::pair<std::optional<int>, std::string> read_level_prepared(const GrayImage& img) {
-    return level_from_prepared(img, nullptr, false);
+} // namespace
+
+ExpReading ExpReader::read(const RgbImage& capture, std::optional<std::int64_t> prev_exp, bool keep_unknown) {
+    const ReadCache::Reading reading = read_through_cache(
+        capture, EXP_DEBUG_NAME, cache_, work_, prepare_exp_runs, [&](const RunImage& img) {
+            const ExpReading r = exp_from_prepared(img, keep_unknown, work_);
+            return ReadCache::Reading{r.first, r.second};
+        });
+    return apply_reference({reading.value, reading.text}, prev_exp);
+}
+
+std::pair<std::optional<int>, std::string> LevelReader::read(const RgbImage& capture, bool keep_unknown) {
+    const ReadCache::Reading reading = read_through_cache(
+        capture, LEVEL_DEBUG_NAME, cache_, work_, prepare_level_runs, [&](const RunImage& img) {
+            const auto r = level_from_prepared(img, keep_unknown, work_);
+            return ReadCache::Reading{r.first, r.second};
+        });
+    std::optional<int> level;
+    if (reading.value) {
+        level = static_cast<int>(*reading.value);
+    }
+    return {level, reading.text};
 }
 
 ExpReading read_exp_capture(const RgbImage& capture, std::optional<std::int64_t> prev_exp,
                             bool keep_unknown) {
-    ReadCache& cache = exp_cache();
-    std::lock_guard lock(cache.mutex);
-    if (auto hit = cache.lookup(capture, EXP_DEBUG_NAME)) {
-        return apply_reference({hit->value, hit->text}, prev_exp);
-    }
-    GrayImage& prepared = prepared_buffer();
-    RowFacts& facts = prepared_facts();
-    prepare_exp_into(capture, SCALE, prepared, &facts);
-    // The debug image is written while the segments are matched.
-    auto writing = save_debug_image_async(prepared, EXP_DEBUG_NAME, &facts);
-    const WaitForWriting wait_for_writing{writing};
-    const std::uint64_t generation = template_generation();
-    const ExpReading reading = exp_from_prepared(prepared, &facts, keep_unknown);
-    const std::optional<std::filesystem::path> written = writing.get();
-    cache.store(capture, written, {reading.first, reading.second}, generation);
-    return apply_reference(reading, prev_exp);
+    ExpReader reader;
+    return reader.read(capture, prev_exp, keep_unknown);
 }
 
 std::pair<std::optional<int>, std::string> read_level_capture(const RgbImage& capture, bool keep_unknown) {
-    ReadCache& cache = level_cache();
-    std::lock_guard lock(cache.mutex);
-    if (auto hit = cache.lookup(capture, LEVEL_DEBUG_NAME)) {
-        std::optional<int> level;
-        if (hit->value) {
-            level = static_cast<int>(*hit->value);
-        }
-        return {level, hit->text};
-    }
-    GrayImage& prepared = prepared_buffer();
-    RowFacts& facts = prepared_facts();
-    prepare_level_into(capture, SCALE, prepared, &facts);
-    auto writing = save_debug_image_async(prepared, LEVEL_DEBUG_NAME, &facts);
-    const WaitForWriting wait_for_writing{writing};
-    const std::uint64_t generation = template_generation();
-    const auto reading = level_from_prepared(prepared, &facts, keep_unknown);
-    const std::optional<std::filesystem::path> written = writing.get();
-    std::optional<std::int64_t> value;
-    if (reading.first) {
-        value = *reading.first;
-    }
-    cache.store(capture, written, {value, reading.second}, generation);
-    return reading;
+    LevelReader reader;
+    return reader.read(capture, keep_unknown);
 }
 
 ExpReading ocr_exp(const config::Region& region, std::optional<std::int64_t> prev_exp, bool keep_unknown) {
@@ -215,11 +174,14 @@ std::pair<std::optional<int>, std::string> ocr_level_text(const config::Region& 
     return read_level_capture(capture_region(region), keep_unknown);
 }
 
-void clear_read_cache() {
-    for (ReadCache* cache : {&exp_cache(), &level_cache()}) {
-        std::lock_guard lock(cache->mutex);
-        cache->clear();
-    }
+ExpReading ocr_exp_template(const GrayImage& img) {
+    ReadWorkspace work;
+    return exp_from_prepared(img, false, work);
+}
+
+std::pair<std::optional<int>, std::string> read_level_prepared(const GrayImage& img) {
+    ReadWorkspace work;
+    return level_from_prepared(img, false, work);
 }
 
 } // namespace ocr

@@ -1,12 +1,11 @@
 #include "ocr/resample.h"
 
 #include <algorithm>
-#include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <numbers>
-
-#include "ocr/byte_runs.h"
+#include <span>
 
 namespace ocr {
 namespace {
@@ -44,83 +43,125 @@ std::uint8_t round_clip(double v) {
     return static_cast<std::uint8_t>(static_cast<int>(r));
 }
 
-// Positions x (1..n-1) where row[x] differs from row[x - 1]. Tells whether the row holds only 0
-// and 255.
-bool find_transitions(const std::uint8_t* row, int n, std::vector<int>& out, bool known_two_valued) {
-    out.clear();
-    if (known_two_valued) {
-        for (int x = next_change_two_valued(row, 1, n); x < n; x = next_change_two_valued(row, x + 1, n)) {
-            out.push_back(x);
+// A row as pieces of one value, left to right: piece k starts at column start[k] (start[0] is 0)
+// and holds value[k].
+struct Pieces {
+    const std::vector<int>& start;
+    const std::vector<std::uint8_t>& value;
+};
+
+void pieces_of_pixels(const std::uint8_t* row, int n, ResampleWork& work) {
+    work.piece_start.assign(1, 0);
+    work.piece_value.assign(1, row[0]);
+    for (int x = 1; x < n; ++x) {
+        if (row[x] != row[x - 1]) {
+            work.piece_start.push_back(x);
+            work.piece_value.push_back(row[x]);
         }
-        return true;
     }
-    bool two_valued = row[0] == 0 || row[0] == 255;
-    for_each_change(row, n, [&](int x) {
-        out.push_back(x);
-        two_valued = two_valued && (row[x] == 0 || row[x] == 255);
-    });
-    return two_valued;
 }
 
-// Output i from a window [lo, hi) that holds transitions, `next` being the first one in it.
-std::uint8_t window_sum(const std::uint8_t* row, const ResampleTaps& taps, int i,
-                        const std::vector<int>& transitions, std::size_t next, bool two_valued) {
-    const int lo = taps.first[i];
-    const int hi = lo + taps.count[i];
-    if (two_valued) {
-        // In a row of only 0 and 255 a window sums the weights of its white runs.
-        const double* prefix = taps.white_prefix.data() + taps.offset[i] + i;
-        if (next + 1 == transitions.size() || transitions[next + 1] >= hi) {
-            // One transition, most windows: the white side alone, as the loop below adds it
-            // (prefix[0] is 0, and the loop starts from 0), chosen without a branch.
-            const int p = transitions[next] - lo;
-            const double left = prefix[p];
-            const double right = prefix[hi - lo] - prefix[p];
-            return round_clip(row[lo] == 255 ? left : right);
+void pieces_of_runs(std::span<const BlackRun> runs, int width, ResampleWork& work) {
+    work.piece_start.clear();
+    work.piece_value.clear();
+    int x = 0;
+    for (const BlackRun& run : runs) {
+        if (run.begin > x) {
+            work.piece_start.push_back(x);
+            work.piece_value.push_back(255);
         }
-        double acc = 0.0;
-        int start = lo;
-        for (std::size_t k = next; start < hi; ++k) {
-            const int end = k < transitions.size() && transitions[k] < hi ? transitions[k] : hi;
-            if (row[start] == 255) {
-                acc += prefix[end - lo] - prefix[start - lo];
-            }
-            start = end;
-        }
-        return round_clip(acc);
+        work.piece_start.push_back(run.begin);
+        work.piece_value.push_back(0);
+        x = run.end;
     }
+    if (x < width || work.piece_start.empty()) {
+        work.piece_start.push_back(x);
+        work.piece_value.push_back(255);
+    }
+}
+
+// Output i summed pixel by pixel, as the plain definition does: what the running sums below must
+// give.
+[[maybe_unused]] std::uint8_t full_sum_of_pieces(Pieces row, const ResampleTaps& taps, int i,
+                                                 std::size_t piece) {
     const double* w = taps.weight.data() + taps.offset[i];
     double acc = 0.0;
     for (int t = 0; t < taps.count[i]; ++t) {
-        acc += w[t] * row[lo + t];
+        const int x = taps.first[i] + t;
+        while (piece + 1 < row.start.size() && row.start[piece + 1] <= x) {
+            ++piece;
+        }
+        acc += w[t] * row.value[piece];
     }
     return round_clip(acc);
 }
 
-// One row through the horizontal taps. A window without a transition holds one value, and
-// the normalised weights give that value back exactly after rounding, so it is copied; only
-// the windows across a transition are summed. `transitions` are the row's (find_transitions).
-void resample_row(const std::uint8_t* row, const ResampleTaps& taps, const std::vector<int>& transitions,
-                  bool two_valued, std::uint8_t* out) {
-    std::size_t next = 0; // first transition right of the current window's first pixel
+// Output i of a two-valued row from the running sums of its weights over the white pieces;
+// `piece` holds the window's first pixel.
+std::uint8_t two_valued_sum(Pieces row, const ResampleTaps& taps, int i, std::size_t piece) {
+    const int lo = taps.first[i];
+    const int hi = lo + taps.count[i];
+    const double* prefix = taps.white_prefix.data() + taps.offset[i] + i;
+    const std::size_t n = row.start.size();
+    if (piece + 2 >= n || row.start[piece + 2] >= hi) {
+        // One change, most windows: the white side alone, as the loop below adds it (prefix[0] is
+        // 0, and the loop starts from 0), chosen without a branch.
+        const int p = row.start[piece + 1] - lo;
+        const double left = prefix[p];
+        const double right = prefix[hi - lo] - prefix[p];
+        const std::uint8_t value = round_clip(row.value[piece] == 255 ? left : right);
+        assert(value == full_sum_of_pieces(row, taps, i, piece));
+        return value;
+    }
+    double acc = 0.0;
+    int start = lo;
+    for (std::size_t k = piece; start < hi; ++k) {
+        const int end = k + 1 < n && row.start[k + 1] < hi ? row.start[k + 1] : hi;
+        if (row.value[k] == 255) {
+            acc += prefix[end - lo] - prefix[start - lo];
+        }
+        start = end;
+    }
+    assert(round_clip(acc) == full_sum_of_pieces(row, taps, i, piece));
+    return round_clip(acc);
+}
+
+// Output i of any row: every weighted pixel summed.
+std::uint8_t full_sum(const std::uint8_t* row, const ResampleTaps& taps, int i) {
+    const double* w = taps.weight.data() + taps.offset[i];
+    const std::uint8_t* p = row + taps.first[i];
+    double acc = 0.0;
+    for (int t = 0; t < taps.count[i]; ++t) {
+        acc += w[t] * p[t];
+    }
+    return round_clip(acc);
+}
+
+// One row through the horizontal taps. A window inside one piece holds one value, and the
+// normalised weights give that value back exactly after rounding, so it is copied; only the
+// windows across a change are summed, by `sum(i, piece)`.
+template <class Sum>
+void resample_row(Pieces row, const ResampleTaps& taps, Sum&& sum, std::uint8_t* out) {
+    const std::size_t n = row.start.size();
+    std::size_t piece = 0; // the piece holding the current window's first pixel
     int i = 0;
-    for (const int p : transitions) {
-        // The windows left before the first one across p lie between the previous transition
-        // and p: they share one value.
+    for (std::size_t k = 1; k < n; ++k) {
+        const int p = row.start[k];
+        // The windows left before the first one across p lie inside piece k - 1.
         const int begin = taps.straddle_begin[p];
         if (i < begin) {
-            std::memset(out + i, row[taps.first[i]], static_cast<std::size_t>(begin - i));
+            std::memset(out + i, row.value[k - 1], static_cast<std::size_t>(begin - i));
             i = begin;
         }
         for (; i < taps.straddle_end[p]; ++i) {
-            while (transitions[next] <= taps.first[i]) {
-                ++next;
+            while (row.start[piece + 1] <= taps.first[i]) {
+                ++piece;
             }
-            out[i] = window_sum(row, taps, i, transitions, next, two_valued);
+            out[i] = sum(i, piece);
         }
     }
     if (i < taps.out_size) {
-        std::memset(out + i, row[taps.first[i]], static_cast<std::size_t>(taps.out_size - i));
+        std::memset(out + i, row.value[n - 1], static_cast<std::size_t>(taps.out_size - i));
     }
 }
 
@@ -171,6 +212,13 @@ void vertical_row(const ResampleWork& work, const ResampleTaps& vertical, int o,
 void vertical_pass(ResampleWork& work, const ResampleTaps& vertical, int out_w, GrayImage& out) {
     const int in_h = vertical.in_size;
     const int out_h = vertical.out_size;
+    out.width = out_w;
+    out.height = out_h;
+    out.pixels.resize(static_cast<std::size_t>(out_w) * out_h);
+    if (in_h == out_h) {
+        std::memcpy(out.pixels.data(), work.horizontal.data(), out.pixels.size());
+        return;
+    }
     work.last_change.assign(out_w, 0);
     int o = 0;
     auto emit_ready = [&](int y) {
@@ -230,6 +278,17 @@ ResampleTaps lanczos_taps(int in_size, int out_size) {
         for (int t = 0; t < taps.count[i]; ++t) {
             taps.weight[taps.offset[i] + t] /= total;
         }
+#ifndef NDEBUG
+        // Windows of one value are copied rather than summed: the weights must give every value
+        // back.
+        for (int v = 0; v < 256; ++v) {
+            double acc = 0.0;
+            for (int t = 0; t < taps.count[i]; ++t) {
+                acc += taps.weight[taps.offset[i] + t] * v;
+            }
+            assert(round_clip(acc) == v);
+        }
+#endif
     }
     // Output positions whose windows hold both in - 1 and in: first with an end beyond in, up to
     // the first that starts at in or later. Both ends of the windows only move right.
@@ -260,57 +319,52 @@ ResampleTaps lanczos_taps(int in_size, int out_size) {
 }
 
 void resample_gray(const GrayImage& img, const ResampleTaps& horizontal, const ResampleTaps& vertical,
-                   GrayImage& out, ResampleWork& work, const std::vector<std::uint8_t>* facts) {
+                   GrayImage& out, ResampleWork& work) {
     const int out_w = horizontal.out_size;
-    const int in_h = img.height;
-    const int out_h = vertical.out_size;
-
-    // Horizontal pass; identical source rows give identical results and share an id.
-    const bool same_width = horizontal.in_size == out_w;
-    work.horizontal.resize(static_cast<std::size_t>(out_w) * in_h);
-    work.row_id.resize(in_h);
-    bool above_found = false; // work.transitions holds those of the row above
-    for (int y = 0; y < in_h; ++y) {
-        const std::uint8_t* src = img.pixels.data() + static_cast<std::size_t>(y) * img.width;
+    work.horizontal.resize(static_cast<std::size_t>(out_w) * img.height);
+    work.row_id.resize(img.height);
+    for (int y = 0; y < img.height; ++y) {
+        const std::uint8_t* src = img.row(y);
         std::uint8_t* dst = work.horizontal.data() + static_cast<std::size_t>(y) * out_w;
-        const std::uint8_t known_facts = facts != nullptr ? (*facts)[y] : 0;
-        const bool known = y > 0 && (known_facts & ROW_REPEATS) != 0;
-        bool repeats = known;
-        const bool two_valued = !same_width && (known_facts & ROW_TWO_VALUED) != 0;
-        if (!known && two_valued) {
-            // A row of only 0 and 255 is its first pixel and its transitions, which are needed
-            // anyway: comparing those with the row above's is cheaper than comparing the bytes.
-            std::swap(work.transitions, work.above_transitions);
-            find_transitions(src, img.width, work.transitions, true);
-            repeats = above_found && src[0] == src[-img.width] && work.transitions == work.above_transitions;
-            above_found = true;
-        } else if (!known) {
-            repeats = y > 0 && std::memcmp(src, src - img.width, img.width) == 0;
-            above_found = false;
+        work.row_id[y] = y;
+        if (horizontal.in_size == out_w) {
+            // Unit-ratio taps are 1 at the pixel and (numerically) 0 elsewhere.
+            std::memcpy(dst, src, out_w);
+            continue;
         }
-        if (repeats) {
+        pieces_of_pixels(src, img.width, work);
+        resample_row(
+            {work.piece_start, work.piece_value}, horizontal,
+            [&](int i, std::size_t) { return full_sum(src, horizontal, i); }, dst);
+    }
+    vertical_pass(work, vertical, out_w, out);
+}
+
+void resample_runs(const RunImage& img, const ResampleTaps& horizontal, const ResampleTaps& vertical,
+                   GrayImage& out, ResampleWork& work) {
+    const int out_w = horizontal.out_size;
+    work.horizontal.resize(static_cast<std::size_t>(out_w) * img.height());
+    work.row_id.resize(img.height());
+    for (int y = 0; y < img.height(); ++y) {
+        std::uint8_t* dst = work.horizontal.data() + static_cast<std::size_t>(y) * out_w;
+        if (img.repeats_row_above(y)) {
             std::memcpy(dst, dst - out_w, out_w);
             work.row_id[y] = work.row_id[y - 1];
             continue;
         }
         work.row_id[y] = y;
-        if (same_width) {
-            // Unit-ratio taps are 1 at the pixel and (numerically) 0 elsewhere.
-            std::memcpy(dst, src, out_w);
-        } else if (two_valued) {
-            resample_row(src, horizontal, work.transitions, true, dst);
-        } else {
-            const bool found_two_valued = find_transitions(src, img.width, work.transitions, false);
-            resample_row(src, horizontal, work.transitions, found_two_valued, dst);
+        pieces_of_runs(img.row(y), img.width(), work);
+        const Pieces row{work.piece_start, work.piece_value};
+        if (horizontal.in_size == out_w) {
+            for (std::size_t k = 0; k < row.start.size(); ++k) {
+                const int end = k + 1 < row.start.size() ? row.start[k + 1] : out_w;
+                std::memset(dst + row.start[k], row.value[k], static_cast<std::size_t>(end - row.start[k]));
+            }
+            continue;
         }
-    }
-
-    out.width = out_w;
-    out.height = out_h;
-    out.pixels.resize(static_cast<std::size_t>(out_w) * out_h);
-    if (vertical.in_size == out_h) {
-        std::memcpy(out.pixels.data(), work.horizontal.data(), out.pixels.size());
-        return;
+        resample_row(
+            row, horizontal,
+            [&](int i, std::size_t piece) { return two_valued_sum(row, horizontal, i, piece); }, dst);
     }
     vertical_pass(work, vertical, out_w, out);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ocr/image.h"
+#include "ocr/run_image.h"
 
 // The separable resampling machinery behind resize_lanczos: per output position, the first
 // source position and the normalised weights of the source pixels it draws on.
@@ -29,17 +30,21 @@ struct ResampleTaps {
 // f = max(1, in / out), normalised to sum to 1 over the source pixels that exist.
 ResampleTaps lanczos_taps(int in_size, int out_size);
 
-// Resizes with the given taps: rows first, then columns, each pass rounded halves up and clipped
-// to 0..255. `work` is scratch reused between calls; `out` is resized and overwritten.
+// Scratch of the resampling, reused between calls.
 struct ResampleWork {
-    std::vector<std::uint8_t> horizontal;
-    std::vector<int> transitions;
-    std::vector<int> above_transitions;
-    std::vector<int> row_id;
-    std::vector<int> last_change; // per column, the last row that differs from the one above
+    std::vector<std::uint8_t> horizontal; // the rows after the horizontal pass
+    std::vector<int> row_id;              // equal for neighbouring rows known to be equal
+    std::vector<int> last_change;         // per column, the last row that differs from the one above
+    std::vector<int> piece_start;         // the row being resampled as pieces of one value
+    std::vector<std::uint8_t> piece_value;
 };
-// `facts`, when given, tells what is known of the rows (see RowFacts).
+
+// Resizes with the given taps: rows first, then columns, each pass rounded halves up and clipped
+// to 0..255. `out` is resized and overwritten.
 void resample_gray(const GrayImage& img, const ResampleTaps& horizontal, const ResampleTaps& vertical,
-                   GrayImage& out, ResampleWork& work, const std::vector<std::uint8_t>* facts = nullptr);
+                   GrayImage& out, ResampleWork& work);
+// The same for a run image, read as 0 and 255: each distinct row is resampled once, from its runs.
+void resample_runs(const RunImage& img, const ResampleTaps& horizontal, const ResampleTaps& vertical,
+                   GrayImage& out, ResampleWork& work);
 
 } // namespace ocr

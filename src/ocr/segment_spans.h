@@ -1,9 +1,10 @@
 #pragma once
 
-#include <cstdint>
 #include <vector>
 
 #include "ocr/image.h"
+#include "ocr/lanczos_cache.h"
+#include "ocr/run_image.h"
 
 namespace ocr {
 
@@ -14,10 +15,17 @@ struct Span {
     bool operator==(const Span&) const = default;
 };
 
+// Scratch of the segmentation, kept by the caller; `normalized` holds the last image scaled to
+// height 100.
+struct SegmentWork {
+    LanczosWork lanczos;
+    GrayImage normalized;
+    std::vector<int> dark;
+};
+
 // The work of segment_exp_image without cutting the segments out: the image scaled to height
-// 100 goes to `normalized`, and the segments come back as column spans of it, left to right.
-// `facts`, when given, tells what is known of the rows of `img` (see RowFacts).
-std::vector<Span> segment_spans(const GrayImage& img, int min_width, GrayImage& normalized,
-                                const std::vector<std::uint8_t>* facts = nullptr);
+// 100 goes to `work.normalized`, and the segments come back as column spans of it, left to right.
+std::vector<Span> segment_spans(const RunImage& img, int min_width, SegmentWork& work);
+std::vector<Span> segment_spans(const GrayImage& img, int min_width, SegmentWork& work);
 
 } // namespace ocr

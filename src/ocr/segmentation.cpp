@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "ocr/image_ops.h"
-#include "ocr/lanczos_cache.h"
 #include "ocr/segment_spans.h"
 
 namespace ocr {
@@ -16,15 +15,14 @@ static_assert(GAP_MAX_DARK < _SEG_GAP_THRESH * _SEG_HEIGHT &&
               GAP_MAX_DARK + 1 >= _SEG_GAP_THRESH * _SEG_HEIGHT);
 constexpr int SMOOTH_RADIUS = 3;
 
-std::vector<int> dark_counts(const GrayImage& img) {
-    std::vector<int> counts(img.width, 0);
+void dark_counts(const GrayImage& img, std::vector<int>& counts) {
+    counts.assign(img.width, 0);
     for (int y = 0; y < img.height; ++y) {
-        const std::uint8_t* row = img.pixels.data() + static_cast<std::size_t>(y) * img.width;
+        const std::uint8_t* row = img.row(y);
         for (int x = 0; x < img.width; ++x) {
             counts[x] += row[x] < DARK_BELOW ? 1 : 0;
         }
     }
-    return counts;
 }
 
 // Appends the pieces of columns [begin, end) after recursive splitting at the thinnest column.
@@ -66,27 +64,23 @@ GrayImage crop_columns(const GrayImage& img, Span span) {
     return crop(img, span.begin, 0, span.end, img.height);
 }
 
-} // namespace
-
-std::vector<Span> segment_spans(const GrayImage& img, int min_width, GrayImage& normalized,
-                                const std::vector<std::uint8_t>* facts) {
-    normalized.width = 0;
-    normalized.height = 0;
-    normalized.pixels.clear();
-    if (img.width < 1 || img.height < 1) {
-        return {};
+// The width of the image scaled to height 100, or 0 when nothing is left of it.
+int normalized_width(int width, int height) {
+    if (width < 1 || height < 1) {
+        return 0;
     }
-    const double s = static_cast<double>(_SEG_HEIGHT) / img.height;
-    const int new_width = static_cast<int>(img.width * s);
-    if (new_width < 1) {
-        return {};
-    }
-    resize_lanczos_into(img, new_width, _SEG_HEIGHT, normalized, facts);
-    const std::vector<int> counts = dark_counts(normalized);
+    const double s = static_cast<double>(_SEG_HEIGHT) / height;
+    return static_cast<int>(width * s);
+}
 
+// Gaps, dropped narrow pieces and splits on the height-100 image.
+std::vector<Span> spans_of_normalized(SegmentWork& work, int min_width) {
+    const int width = work.normalized.width;
+    std::vector<int>& counts = work.dark;
+    dark_counts(work.normalized, counts);
     std::vector<Span> spans;
     int start = -1;
-    for (int x = 0; x < new_width; ++x) {
+    for (int x = 0; x < width; ++x) {
         const bool gap = counts[x] <= GAP_MAX_DARK;
         if (!gap && start < 0) {
             start = x;
@@ -98,16 +92,37 @@ std::vector<Span> segment_spans(const GrayImage& img, int min_width, GrayImage& 
         }
     }
     if (start >= 0) {
-        split_span(counts, start, new_width, _SEG_HEIGHT, spans);
+        split_span(counts, start, width, _SEG_HEIGHT, spans);
     }
     return spans;
 }
 
+template <class Image>
+std::vector<Span> spans_of(const Image& img, int width, int height, int min_width, SegmentWork& work) {
+    const int new_width = normalized_width(width, height);
+    if (new_width < 1) {
+        work.normalized = GrayImage();
+        return {};
+    }
+    work.lanczos.resize(img, new_width, _SEG_HEIGHT, work.normalized);
+    return spans_of_normalized(work, min_width);
+}
+
+} // namespace
+
+std::vector<Span> segment_spans(const RunImage& img, int min_width, SegmentWork& work) {
+    return spans_of(img, img.width(), img.height(), min_width, work);
+}
+
+std::vector<Span> segment_spans(const GrayImage& img, int min_width, SegmentWork& work) {
+    return spans_of(img, img.width, img.height, min_width, work);
+}
+
 std::vector<GrayImage> segment_exp_image(const GrayImage& img, int min_width) {
-    GrayImage normalized;
+    SegmentWork work;
     std::vector<GrayImage> segments;
-    for (const Span& span : segment_spans(img, min_width, normalized)) {
-        segments.push_back(crop_columns(normalized, span));
+    for (const Span& span : segment_spans(img, min_width, work)) {
+        segments.push_back(crop_columns(work.normalized, span));
     }
     return segments;
 }
@@ -115,7 +130,9 @@ std::vector<GrayImage> segment_exp_image(const GrayImage& img, int min_width) {
 std::vector<GrayImage> _split_wide_segment(const GrayImage& seg) {
     std::vector<Span> spans;
     if (seg.width > 0) {
-        split_span(dark_counts(seg), 0, seg.width, seg.height, spans);
+        std::vector<int> counts;
+        dark_counts(seg, counts);
+        split_span(counts, 0, seg.width, seg.height, spans);
     }
     std::vector<GrayImage> pieces;
     for (const Span& span : spans) {

@@ -9,7 +9,6 @@
 #include "base/logging.h"
 #include "config/paths.h"
 #include "ocr/image_ops.h"
-#include "ocr/lanczos_cache.h"
 #include "ocr/png_io.h"
 
 namespace ocr {
@@ -35,6 +34,7 @@ bool is_file(const std::filesystem::path& path) {
 template <typename Finder>
 std::shared_ptr<const TemplateSet> load_set(TemplateKind kind, Finder find) {
     auto set = std::make_shared<TemplateSet>();
+    LanczosWork lanczos;
     for (char c : template_characters(kind)) {
         for (int look = 1; look <= TEMPLATE_LOOKS; ++look) {
             const std::optional<std::filesystem::path> file =
@@ -45,7 +45,7 @@ std::shared_ptr<const TemplateSet> load_set(TemplateKind kind, Finder find) {
             try {
                 const GrayImage gray = read_png_gray(*file);
                 GrayImage sized;
-                resize_lanczos_into(gray, _MATCH_WIDTH, _MATCH_HEIGHT, sized);
+                lanczos.resize(gray, _MATCH_WIDTH, _MATCH_HEIGHT, sized);
                 set->entries.emplace_back(std::string(1, c), std::move(sized));
             } catch (const std::exception& e) {
                 logging::log_failure(spdlog::level::warn,
@@ -203,17 +203,21 @@ std::vector<std::string> missing_template_files(TemplateKind kind) {
 }
 
 Closest _closest_template(const GrayImage& seg, const TemplateSet& templates) {
+    MatchWork work;
+    return _closest_template(seg, templates, work);
+}
+
+Closest _closest_template(const GrayImage& seg, const TemplateSet& templates, MatchWork& work) {
     Closest closest;
     if (seg.width < 1 || seg.height < 1 || templates.empty()) {
         return closest;
     }
     // Resizing to the size it already has gives the segment back unchanged.
-    thread_local GrayImage resized;
     const bool sized = seg.width == _MATCH_WIDTH && seg.height == _MATCH_HEIGHT;
     if (!sized) {
-        resize_lanczos_into(seg, _MATCH_WIDTH, _MATCH_HEIGHT, resized);
+        work.lanczos.resize(seg, _MATCH_WIDTH, _MATCH_HEIGHT, work.resized);
     }
-    const std::uint8_t* pixels = sized ? seg.pixels.data() : resized.pixels.data();
+    const std::uint8_t* pixels = sized ? seg.pixels.data() : work.resized.pixels.data();
     constexpr std::size_t n = static_cast<std::size_t>(_MATCH_WIDTH) * _MATCH_HEIGHT;
     // The second nearest is the nearest of another character: further looks of the nearest one do
     // not make it less clear. A template stops being compared once its sum reaches that second
@@ -253,7 +257,13 @@ double unknown_score(TemplateKind kind) {
 
 std::pair<std::string, double> match_segment(const GrayImage& seg, const TemplateSet& templates,
                                              double limit) {
-    Closest closest = _closest_template(seg, templates);
+    MatchWork work;
+    return match_segment(seg, templates, limit, work);
+}
+
+std::pair<std::string, double> match_segment(const GrayImage& seg, const TemplateSet& templates, double limit,
+                                             MatchWork& work) {
+    Closest closest = _closest_template(seg, templates, work);
     if (closest.score > UNKNOWN_RATIO * closest.second || closest.score > limit) {
         return {"?", closest.score};
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ocr/image.h"
+#include "ocr/lanczos_cache.h"
 
 // Character templates: where their files live, the two process-wide sets, and matching.
 namespace ocr {
@@ -108,6 +109,12 @@ struct Closest {
     double score = std::numeric_limits<double>::infinity();
     double second = std::numeric_limits<double>::infinity();
 };
+// Scratch of matching, kept by the caller from one segment to the next.
+struct MatchWork {
+    LanczosWork lanczos;
+    GrayImage resized;
+};
+Closest _closest_template(const GrayImage& seg, const TemplateSet& templates, MatchWork& work);
 Closest _closest_template(const GrayImage& seg, const TemplateSet& templates);
 
 // UNKNOWN_SCORE for the EXP, UNKNOWN_LEVEL_SCORE for the level.
@@ -119,6 +126,8 @@ double unknown_score(TemplateKind kind);
 // best score). An empty set or an empty segment gives ("?", +infinity).
 std::pair<std::string, double> match_segment(const GrayImage& seg, const TemplateSet& templates,
                                              double limit = UNKNOWN_SCORE);
+std::pair<std::string, double> match_segment(const GrayImage& seg, const TemplateSet& templates, double limit,
+                                             MatchWork& work);
 // Against the current EXP set.
 std::pair<std::string, double> match_segment(const GrayImage& seg);
 

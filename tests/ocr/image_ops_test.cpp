@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "ocr/byte_runs.h"
 #include "ocr/enlarge_threshold.h"
 #include "ocr/image_ops.h"
 #include "ocr/lanczos_cache.h"
 #include "ocr/reference/image_steps.h"
 #include "ocr/reference/lanczos.h"
+#include "ocr/run_image.h"
 
 using ocr::GrayImage;
 using ocr::RgbImage;
@@ -166,32 +166,21 @@ TEST(ImageOps, FusedEnlargementMatchesTheReferenceSteps) {
             ref::threshold_above_to_black(ref::to_gray(ref::enlarge_bilinear(img, scale)), threshold);
         ocr::EnlargedThreshold fused;
         fused.reset(img, scale, threshold);
-        ASSERT_EQ(fused.width(), want.width);
-        ASSERT_EQ(fused.height(), want.height);
-        std::vector<std::uint8_t> row(fused.width());
-        for (int y = 0; y < fused.height(); ++y) {
-            fused.row(y, 0, fused.width(), row.data());
-            int black = 0;
-            int first = -1;
-            int last = -1;
-            for (int x = 0; x < fused.width(); ++x) {
-                ASSERT_EQ(row[x], want.at(x, y)) << "round " << round << " at " << x << "," << y;
-                if (row[x] == 0) {
-                    ++black;
-                    first = first < 0 ? x : first;
-                    last = x;
-                }
+        ocr::RunImage runs;
+        fused.write_runs(runs);
+        ASSERT_EQ(runs.width(), want.width);
+        ASSERT_EQ(runs.height(), want.height);
+        const GrayImage got = runs.to_gray();
+        for (int y = 0; y < want.height; ++y) {
+            for (int x = 0; x < want.width; ++x) {
+                ASSERT_EQ(got.at(x, y), want.at(x, y)) << "round " << round << " at " << x << "," << y;
             }
-            if (fused.repeats_row_above(y)) {
-                for (int x = 0; x < fused.width(); ++x) {
-                    ASSERT_EQ(want.at(x, y), want.at(x, y - 1))
-                        << "round " << round << " at " << x << "," << y;
-                }
+            // Neighbouring rows are shared exactly when they are equal.
+            if (y > 0) {
+                ASSERT_EQ(runs.repeats_row_above(y),
+                          std::equal(want.row(y), want.row(y) + want.width, want.row(y - 1)))
+                    << "round " << round << " row " << y;
             }
-            const auto stats = fused.row_stats(y);
-            EXPECT_EQ(stats.black, black);
-            EXPECT_EQ(stats.first, first);
-            EXPECT_EQ(stats.last, last);
         }
     }
 }
@@ -302,20 +291,17 @@ TEST(ImageOps, LanczosShortcutsMatchTheReferenceSums) {
         const int out_h = round % 4 == 0 ? 1 + static_cast<int>(rng() % 150) : 100;
         const int out_w = round % 4 == 1 ? 60 : std::max(1, static_cast<int>(w * (100.0 / h)));
         const GrayImage want = ocr::reference::resize_lanczos(img, out_w, out_h);
-        // Also with the row facts a preparation gives: repeated rows, rows of only 0 and 255.
-        ocr::RowFacts facts(img.height, 0);
-        for (int y = 0; y < img.height; ++y) {
-            const std::uint8_t* row = img.row(y);
-            if (std::all_of(row, row + w, [](std::uint8_t v) { return v == 0 || v == 255; })) {
-                facts[y] |= ocr::ROW_TWO_VALUED;
-            }
-            if (y > 0 && std::equal(row, row + w, img.row(y - 1)) && rng() % 4 != 0) {
-                facts[y] |= ocr::ROW_REPEATS;
-            }
+        std::vector<GrayImage> results{ocr::resize_lanczos(img, out_w, out_h)};
+        ocr::LanczosWork work;
+        results.emplace_back();
+        work.resize(img, out_w, out_h, results.back());
+        // A two-valued image also through its runs, as the prepared images go.
+        if (std::all_of(img.pixels.begin(), img.pixels.end(),
+                        [](std::uint8_t v) { return v == 0 || v == 255; })) {
+            results.emplace_back();
+            work.resize(ocr::RunImage::from_gray(img), out_w, out_h, results.back());
         }
-        GrayImage with_facts;
-        ocr::resize_lanczos_into(img, out_w, out_h, with_facts, &facts);
-        for (const GrayImage& got : {ocr::resize_lanczos(img, out_w, out_h), with_facts}) {
+        for (const GrayImage& got : results) {
             ASSERT_EQ(got.width, out_w);
             ASSERT_EQ(got.height, out_h);
             for (int y = 0; y < out_h; ++y) {

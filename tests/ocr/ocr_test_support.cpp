@@ -14,13 +14,10 @@
 OcrTest::OcrTest() {
     config::set_directories(writable_.path(), resource_.path());
     ocr::reset_debug_dir();
-    ocr::clear_read_cache();
     ocr::load_templates(); // empty sets
 }
 
-OcrTest::~OcrTest() {
-    ocr::clear_read_cache();
-}
+OcrTest::~OcrTest() = default;
 
 namespace {
 

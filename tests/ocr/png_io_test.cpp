@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <spng.h>
 
-#include "ocr/byte_runs.h"
 #include "ocr/png_io.h"
 #include "ocr/png_runs.h"
 #include "temp_dir.h"
@@ -71,7 +70,12 @@ std::string as_text(const std::vector<std::uint8_t>& bytes) {
 // which the run encoder packs into some 11 KB per MB.
 std::string zeros_stream(int megabytes) {
     std::vector<std::uint8_t> png;
-    ocr::encode_png_gray_runs(GrayImage(1023, 1024 * megabytes, 0), png);
+    ocr::RunImage black;
+    black.reset(1023);
+    black.add_run(0, 1023);
+    black.end_row();
+    black.repeat_row(1024 * megabytes - 1);
+    ocr::encode_png_runs(black, png);
     const std::string bytes = as_text(png);
     const std::size_t idat = bytes.find("IDAT");
     return bytes.substr(idat + 4, get_u32(bytes, idat - 4));
@@ -162,8 +166,8 @@ TEST(PngIo, ReplacesFilesWholeAndLeavesNoTemporaryFiles) {
 
 TEST(PngIo, RunEncoderRoundTrip) {
     // Runs, rows repeated once or many times (matches a row back), rows too wide for the deflate
-    // window, a single column, stray values; the decoder checks the CRCs, and the Adler-32 at the
-    // end of the data is checked here against the filtered bytes.
+    // window, a single column, black at either edge; the decoder checks the CRCs, and the Adler-32
+    // at the end of the data is checked here against the filtered bytes.
     TempDir dir;
     std::mt19937 rng(3);
     const int sizes[][2] = {{1, 5},    {2, 4},    {3, 3},     {6, 6},     {260, 9},  {700, 8},
@@ -177,30 +181,14 @@ TEST(PngIo, RunEncoderRoundTrip) {
             }
             for (int x = 0; x < img.width;) {
                 const int n = 1 + static_cast<int>(rng() % 300);
-                // Every other row holds only 0 and 255.
-                const std::uint8_t v =
-                    y % 2 == 0 && rng() % 5 == 0 ? static_cast<std::uint8_t>(rng() % 256) : (rng() % 2) * 255;
+                const std::uint8_t v = (rng() % 2) * 255;
                 for (int k = 0; k < n && x < img.width; ++k, ++x) {
                     img.at(x, y) = v;
                 }
             }
         }
         std::vector<std::uint8_t> bytes;
-        ocr::encode_png_gray_runs(img, bytes);
-        // The row facts a preparation gives (repeated rows, rows of only 0 and 255) change nothing.
-        ocr::RowFacts facts(img.height, 0);
-        for (int y = 0; y < img.height; ++y) {
-            const std::uint8_t* row = img.row(y);
-            if (std::all_of(row, row + img.width, [](std::uint8_t v) { return v == 0 || v == 255; })) {
-                facts[y] |= ocr::ROW_TWO_VALUED;
-            }
-            if (y > 0 && std::equal(row, row + img.width, img.row(y - 1))) {
-                facts[y] |= ocr::ROW_REPEATS;
-            }
-        }
-        std::vector<std::uint8_t> with_facts;
-        ocr::encode_png_gray_runs(img, with_facts, &facts);
-        EXPECT_EQ(with_facts, bytes) << size[0] << " x " << size[1];
+        ocr::encode_png_runs(ocr::RunImage::from_gray(img), bytes);
         const auto file = dir.path() / "runs.png";
         ocr::write_file_atomically(bytes, file);
         EXPECT_EQ(ocr::read_png_gray(file).pixels, img.pixels) << size[0] << " x " << size[1];

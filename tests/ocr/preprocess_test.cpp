@@ -190,19 +190,13 @@ TEST_F(PreprocessTest, PreparationsMatchTheReferenceChainStageByStage) {
         }
         captures.emplace_back(img, 1 + static_cast<int>(rng() % 9));
     }
-    // Rows said to repeat the row above, or to hold only 0 and 255, really do.
-    auto check_facts = [](const GrayImage& img, const ocr::RowFacts& facts) {
-        ASSERT_EQ(facts.size(), static_cast<std::size_t>(img.height));
-        EXPECT_EQ(facts[0] & ocr::ROW_REPEATS, 0);
-        for (int y = 0; y < img.height; ++y) {
-            if ((facts[y] & ocr::ROW_REPEATS) != 0) {
-                ASSERT_TRUE(std::equal(img.row(y), img.row(y) + img.width, img.row(y - 1))) << "row " << y;
-            }
-            if ((facts[y] & ocr::ROW_TWO_VALUED) != 0) {
-                ASSERT_TRUE(std::all_of(img.row(y), img.row(y) + img.width,
-                                        [](std::uint8_t v) { return v == 0 || v == 255; }))
-                    << "row " << y;
-            }
+    // Neighbouring rows of a run image are shared exactly when they are equal.
+    auto check_sharing = [](const ocr::RunImage& runs) {
+        const GrayImage img = runs.to_gray();
+        for (int y = 1; y < img.height; ++y) {
+            ASSERT_EQ(runs.repeats_row_above(y),
+                      std::equal(img.row(y), img.row(y) + img.width, img.row(y - 1)))
+                << "row " << y;
         }
     };
     for (const auto& [capture, scale] : captures) {
@@ -210,41 +204,35 @@ TEST_F(PreprocessTest, PreparationsMatchTheReferenceChainStageByStage) {
                      std::to_string(scale));
         const ocr::reference::ExpStages want = ocr::reference::exp_stages(capture, scale);
 
-        // The enlarged and thresholded rows, the crop box from their facts, and the maximum filter
-        // reading the rows inside it.
+        // Each step on the runs against the same step on the pixels.
         ocr::EnlargedThreshold enlarged;
         enlarged.reset(capture, scale, ocr::EXP_THRESHOLD);
-        std::vector<std::uint8_t> row(enlarged.width());
-        for (int y = 0; y < enlarged.height(); ++y) {
-            enlarged.row(y, 0, enlarged.width(), row.data());
-            ASSERT_TRUE(std::equal(row.begin(), row.end(), want.binary.row(y))) << "row " << y;
-        }
-        std::vector<ocr::EnlargedThreshold::RowStats> rows;
-        const ocr::CropBox box = ocr::find_exp_crop(enlarged, rows);
+        ocr::RunImage binary;
+        enlarged.write_runs(binary);
+        ASSERT_TRUE(binary.to_gray().pixels == want.binary.pixels);
+        const ocr::CropBox box = ocr::exp_crop_box(binary);
         EXPECT_EQ(box.left, want.box.left);
         EXPECT_EQ(box.top, want.box.top);
         EXPECT_EQ(box.right, want.box.right);
         EXPECT_EQ(box.bottom, want.box.bottom);
-        const ocr::CropBox from_binary = ocr::exp_crop_box(want.binary);
-        EXPECT_EQ(from_binary.left, box.left);
-        EXPECT_EQ(from_binary.bottom, box.bottom);
-        GrayImage filtered(want.filtered.width, want.filtered.height);
-        ocr::max_filter_enlarged_into(enlarged, box, filtered.pixels.data(), filtered.width);
-        EXPECT_TRUE(filtered.pixels == want.filtered.pixels);
-        EXPECT_TRUE(ocr::max_filter_3x3(want.cropped).pixels == want.filtered.pixels);
+        ocr::RunImage cropped;
+        ocr::crop_runs(binary, box, cropped);
+        EXPECT_TRUE(cropped.to_gray().pixels == want.cropped.pixels);
+        ocr::RunImage filtered;
+        ocr::max_filter_runs(cropped, filtered);
+        EXPECT_TRUE(filtered.to_gray().pixels == want.filtered.pixels);
+        check_sharing(filtered);
 
-        GrayImage got;
-        ocr::RowFacts facts;
-        ocr::prepare_exp_into(capture, scale, got, &facts);
-        EXPECT_EQ(got.width, want.prepared.width);
-        EXPECT_EQ(got.height, want.prepared.height);
-        EXPECT_TRUE(got.pixels == want.prepared.pixels);
-        check_facts(want.prepared, facts);
+        ocr::PrepareWork work;
+        ocr::RunImage got;
+        ocr::prepare_exp_runs(capture, scale, work, got);
+        EXPECT_TRUE(got.to_gray().pixels == want.prepared.pixels);
+        check_sharing(got);
 
         const GrayImage level_want = ocr::reference::prepare_level(capture, scale);
-        ocr::prepare_level_into(capture, scale, got, &facts);
-        EXPECT_TRUE(got.pixels == level_want.pixels);
-        check_facts(level_want, facts);
+        ocr::prepare_level_runs(capture, scale, work, got);
+        EXPECT_TRUE(got.to_gray().pixels == level_want.pixels);
+        check_sharing(got);
 
         const int map_scale = std::min(scale, 6);
         EXPECT_TRUE(ocr::prepare_map(capture, map_scale).pixels ==

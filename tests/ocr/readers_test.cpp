@@ -103,18 +103,20 @@ TEST_F(ReadersTest, LevelRange) {
 TEST_F(ReadersTest, EveryReadLeavesAFreshDebugImage) {
     const auto first = synthetic_hud::exp_capture("111[1%]", 0.95, 1);
     const auto second = synthetic_hud::exp_capture("222[1%]", 0.95, 1);
-    ocr::read_exp_capture(first);
+    ocr::ExpReader reader;
+    reader.read(first);
     const GrayImage one = ocr::read_png_gray(debug_file("exp_preprocessed.png"));
-    ocr::read_exp_capture(second);
+    reader.read(second);
     const GrayImage two = ocr::read_png_gray(debug_file("exp_preprocessed.png"));
     EXPECT_NE(one.pixels, two.pixels);
+    EXPECT_TRUE(two.pixels == ocr::reference::prepare_exp(second).pixels);
     // The same capture again reuses the reading, but a deleted debug image is written anew.
     std::filesystem::remove(debug_file("exp_preprocessed.png"));
-    EXPECT_EQ(ocr::read_exp_capture(second).second, "222");
+    EXPECT_EQ(reader.read(second).second, "222");
     EXPECT_EQ(ocr::read_png_gray(debug_file("exp_preprocessed.png")).pixels, two.pixels);
-    // A file rewritten by someone else is rewritten too.
+    // A file rewritten by someone else (another reader) is rewritten too.
     ocr::write_png_gray(one, debug_file("exp_preprocessed.png"));
-    EXPECT_EQ(ocr::read_exp_capture(second).second, "222");
+    EXPECT_EQ(reader.read(second).second, "222");
     EXPECT_EQ(ocr::read_png_gray(debug_file("exp_preprocessed.png")).pixels, two.pixels);
 
     ocr::read_level_capture(synthetic_hud::level_capture("7"));
@@ -123,9 +125,10 @@ TEST_F(ReadersTest, EveryReadLeavesAFreshDebugImage) {
 
 TEST_F(ReadersTest, RepeatedCaptureSeesReloadedTemplates) {
     const auto capture = synthetic_hud::exp_capture("345[1%]", 0.8);
-    EXPECT_EQ(ocr::read_exp_capture(capture).second, "345");
+    ocr::ExpReader reader;
+    EXPECT_EQ(reader.read(capture).second, "345");
     ocr::load_templates_from(writable_.path() / "nowhere");
-    EXPECT_EQ(ocr::read_exp_capture(capture).second, "???????");
+    EXPECT_EQ(reader.read(capture).second, "???????");
 }
 
 TEST_F(ReadersTest, ScreenReadersReportCaptureFailures) {
@@ -212,6 +215,8 @@ TEST_F(ReadersTest, ReadsMatchTheReferenceChain) {
         {std::nullopt, {"1234567890[12.34%]", "", "31415926535897932384626[1%]"}, {"107", "999"}},
         {no_seven, {"77[1%]", "[5%]"}, {"57"}},
     };
+    ocr::ExpReader exp_reader;
+    ocr::LevelReader level_reader;
     for (const Case& c : cases) {
         if (c.templates) {
             ocr::load_templates_from(*c.templates);
@@ -230,8 +235,11 @@ TEST_F(ReadersTest, ReadsMatchTheReferenceChain) {
             SCOPED_TRACE(text);
             const auto capture = synthetic_hud::exp_capture(text, 0.7, 11);
             const GrayImage prepared = ocr::reference::prepare_exp(capture);
-            EXPECT_EQ(ocr::read_exp_capture(capture, 1'234'000'000),
-                      ocr::reference::read_exp(prepared, digits, 1'234'000'000));
+            const auto want = ocr::reference::read_exp(prepared, digits, 1'234'000'000);
+            EXPECT_EQ(ocr::read_exp_capture(capture, 1'234'000'000), want);
+            // A reader that has read other captures before gives the same.
+            EXPECT_EQ(exp_reader.read(capture, 1'234'000'000), want);
+            EXPECT_EQ(ocr::ocr_exp_template(prepared), ocr::reference::read_exp(prepared, digits));
             // Every segment, with its score.
             for (const GrayImage& seg : ocr::reference::segment_exp_image(prepared, ocr::_SEG_MIN_WIDTH)) {
                 EXPECT_EQ(ocr::match_segment(seg, *ocr::_digit_templates()),
@@ -241,8 +249,9 @@ TEST_F(ReadersTest, ReadsMatchTheReferenceChain) {
         for (const char* text : c.level_texts) {
             SCOPED_TRACE(text);
             const auto capture = synthetic_hud::level_capture(text, 13);
-            EXPECT_EQ(ocr::read_level_capture(capture),
-                      ocr::reference::read_level(ocr::reference::prepare_level(capture), levels));
+            const auto want = ocr::reference::read_level(ocr::reference::prepare_level(capture), levels);
+            EXPECT_EQ(ocr::read_level_capture(capture), want);
+            EXPECT_EQ(level_reader.read(capture), want);
         }
     }
 }

@@ -1,3 +1,4 @@
+#include <optional>
 #include <random>
 #include <string>
 
@@ -124,10 +125,10 @@ TEST(Segmentation, HeightIsNormalisedWithTheQuotientFirst) {
     for (int y = 0; y < 29; ++y) {
         img.at(70, y) = 0;
     }
-    GrayImage normalized;
-    ocr::segment_spans(img, 10, normalized);
-    EXPECT_EQ(normalized.width, 499);
-    EXPECT_EQ(normalized.height, 100);
+    ocr::SegmentWork work;
+    ocr::segment_spans(img, 10, work);
+    EXPECT_EQ(work.normalized.width, 499);
+    EXPECT_EQ(work.normalized.height, 100);
 }
 
 TEST(Segmentation, SplittingEndsForLowSegments) {
@@ -151,27 +152,28 @@ TEST(Segmentation, SplittingEndsForLowSegments) {
 }
 
 TEST(Segmentation, MatchesTheReferenceChain) {
-    // Prepared HUD captures with the row facts the readers pass on, and random blocks of black
+    // Prepared HUD captures as the readers segment them (run images), and random blocks of black
     // (touching, some wider than the split width) with stray grays, at both minimum widths.
     struct Input {
         GrayImage img;
-        ocr::RowFacts facts;
+        std::optional<ocr::RunImage> runs;
     };
     std::vector<Input> inputs;
+    ocr::PrepareWork prepare;
     for (int i = 0; i < 3; ++i) {
-        Input exp;
-        ocr::prepare_exp_into(synthetic_hud::exp_capture("90817263[54.5%]", 0.4 * i, 60 + i), 40, exp.img,
-                              &exp.facts);
-        inputs.push_back(std::move(exp));
-        Input level;
-        ocr::prepare_level_into(synthetic_hud::level_capture(std::to_string(38 + 70 * i), 70 + i), 40,
-                                level.img, &level.facts);
-        inputs.push_back(std::move(level));
+        ocr::RunImage exp;
+        ocr::prepare_exp_runs(synthetic_hud::exp_capture("90817263[54.5%]", 0.4 * i, 60 + i), 40, prepare,
+                              exp);
+        inputs.push_back({exp.to_gray(), exp});
+        ocr::RunImage level;
+        ocr::prepare_level_runs(synthetic_hud::level_capture(std::to_string(38 + 70 * i), 70 + i), 40,
+                                prepare, level);
+        inputs.push_back({level.to_gray(), level});
     }
     std::mt19937 rng(21);
     for (int i = 0; i < 8; ++i) {
         Input blocks{GrayImage(200 + static_cast<int>(rng() % 900), 40 + static_cast<int>(rng() % 200), 255),
-                     {}};
+                     std::nullopt};
         for (int n = 0; n < 10; ++n) {
             const int x0 = static_cast<int>(rng() % blocks.img.width);
             const int w = 1 + static_cast<int>(rng() % 300);
@@ -182,18 +184,23 @@ TEST(Segmentation, MatchesTheReferenceChain) {
                 }
             }
         }
+        if (i % 2 == 0) {
+            blocks.runs = ocr::RunImage::from_gray(blocks.img);
+        }
         inputs.push_back(std::move(blocks));
     }
+    ocr::SegmentWork work;
     for (const Input& input : inputs) {
         for (int min_width : {ocr::_SEG_MIN_WIDTH, 3}) {
             SCOPED_TRACE(std::to_string(input.img.width) + " x " + std::to_string(input.img.height) +
                          ", min width " + std::to_string(min_width));
             const ocr::reference::Segmentation want = ocr::reference::segment(input.img, min_width);
-            GrayImage normalized;
-            const auto spans = ocr::segment_spans(input.img, min_width, normalized,
-                                                  input.facts.empty() ? nullptr : &input.facts);
-            EXPECT_EQ(spans, want.spans);
-            EXPECT_TRUE(normalized.pixels == want.normalized.pixels);
+            EXPECT_EQ(ocr::segment_spans(input.img, min_width, work), want.spans);
+            EXPECT_TRUE(work.normalized.pixels == want.normalized.pixels);
+            if (input.runs) {
+                EXPECT_EQ(ocr::segment_spans(*input.runs, min_width, work), want.spans);
+                EXPECT_TRUE(work.normalized.pixels == want.normalized.pixels);
+            }
             EXPECT_EQ(ocr::segment_exp_image(input.img, min_width).size(), want.spans.size());
         }
     }

@@ -88,13 +88,10 @@ ocr::RgbImage capture(const FontCase& fc, const QString& text, const QString& fi
 }
 
 std::vector<ocr::GrayImage> segments_of(const ocr::RgbImage& rgb, bool level) {
-    ocr::GrayImage prepared;
     if (level) {
-        ocr::prepare_level_into(rgb, 40, prepared);
-        return ocr::segment_exp_image(prepared, 3);
+        return ocr::segment_exp_image(ocr::prepare_level(rgb, 40), 3);
     }
-    ocr::prepare_exp_into(rgb, 40, prepared);
-    return ocr::segment_exp_image(prepared, ocr::_SEG_MIN_WIDTH);
+    return ocr::segment_exp_image(ocr::prepare_exp(rgb, 40), ocr::_SEG_MIN_WIDTH);
 }
 
 // --fixed: one font size per box, fitted to the widest text it shows, as a game's HUD keeps it.
@@ -214,10 +211,11 @@ int main(int argc, char** argv) {
     };
     const QSize sizes[] = {{1280, 720}, {1366, 768}, {1600, 900}, {1920, 1080}, {2560, 1440}};
     constexpr double any = std::numeric_limits<double>::infinity();
-    const Rule rules[] = {{"limit 18", any, 18},       {"limit 38.7", any, 38.7}, {"ratio .5", 0.5, any},
-                          {"ratio .6", 0.6, any},      {"ratio .7", 0.7, any},    {"ratio .5 + 40", 0.5, 40},
-                          {"ratio .55 + 40", 0.55, 40}, {"ratio .6 + 40", 0.6, 40}, {"ratio .65 + 40", 0.65, 40},
-                          {"ratio .5 + 30", 0.5, 30},  {"ratio .5 + 25", 0.5, 25}};
+    const Rule rules[] = {
+        {"limit 18", any, 18},        {"limit 38.7", any, 38.7},  {"ratio .5", 0.5, any},
+        {"ratio .6", 0.6, any},       {"ratio .7", 0.7, any},     {"ratio .5 + 40", 0.5, 40},
+        {"ratio .55 + 40", 0.55, 40}, {"ratio .6 + 40", 0.6, 40}, {"ratio .65 + 40", 0.65, 40},
+        {"ratio .5 + 30", 0.5, 30},   {"ratio .5 + 25", 0.5, 25}};
     constexpr int n_rules = sizeof(rules) / sizeof(rules[0]);
     Outcome all_fonts[2][n_rules];
     Outcome simulator[2][n_rules]; // the simulator's own font

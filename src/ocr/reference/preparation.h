@@ -3,7 +3,7 @@
 #include "ocr/image.h"
 
 // The three preparations of a capture as chains of the plain image steps, every intermediate
-// image built whole. They give the same images as ocr::prepare_exp_into, prepare_level_into and
+// image built whole. They give the same images as ocr::prepare_exp_runs, prepare_level_runs and
 // prepare_map, and write no debug image.
 namespace ocr::reference {
 
