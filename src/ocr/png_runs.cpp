@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <iterator>
 #include <span>
@@ -154,30 +153,6 @@ public:
         have_last_ = true;
     }
 
-    // The L bytes just written, once more: matches at distance L (at most the 32 KiB window).
-    // `sum` and `weighted` are the block's Adler-32 terms, as block_terms() gave them.
-    void repeat(std::size_t length, std::uint32_t sum, std::uint32_t weighted, std::uint8_t last) {
-        s2_ = static_cast<std::uint32_t>((s2_ + std::uint64_t{length % ADLER_MOD} * s1_ + weighted) %
-                                         ADLER_MOD);
-        s1_ = (s1_ + sum) % ADLER_MOD;
-        std::size_t left = length;
-        while (left > 0) {
-            // Every match is 3..258 bytes long: keep at least 3 for the last one.
-            std::size_t n = left > 258 ? 258 : left;
-            if (left > 258 && left - 258 < 3) {
-                n = left - 3;
-            }
-            match(static_cast<int>(n), static_cast<int>(length));
-            left -= n;
-        }
-        last_ = last;
-        have_last_ = true;
-    }
-
-    // Adler-32 state, to derive a block's terms from the state before and after it.
-    std::uint32_t s1() const { return s1_; }
-    std::uint32_t s2() const { return s2_; }
-
     std::uint32_t finish() {
         symbol(256);
         bits_.finish();
@@ -187,24 +162,13 @@ public:
 private:
     void symbol(int s) { bits_.put(code_->code[s], code_->bits[s]); }
     void literal(std::uint8_t v) { symbol(v); }
-    void match(int length, int distance = 1) {
+    // A match of `length` (3..258) at distance 1: the byte before, repeated.
+    void match(int length) {
         symbol(code_->length_symbol[length]);
         if (code_->length_extra_bits[length] > 0) {
             bits_.put(code_->length_extra[length], code_->length_extra_bits[length]);
         }
-        if (distance == 1) {
-            bits_.put(0, 5);
-            return;
-        }
-        // Distance codes: 0..3 stand for 1..4, then two codes per doubling with extra bits.
-        const int d = distance - 1;
-        const int top = std::bit_width(static_cast<unsigned>(d)) - 1; // d >= 4 here: top >= 2
-        const int code = d < 4 ? d : 2 * top + ((d >> (top - 1)) & 1);
-        const int extra_bits = d < 4 ? 0 : top - 1;
-        bits_.put(reverse_bits(static_cast<std::uint32_t>(code), 5), 5);
-        if (extra_bits > 0) {
-            bits_.put(static_cast<std::uint32_t>(d & ((1 << extra_bits) - 1)), extra_bits);
-        }
+        bits_.put(0, 5); // distance code 0
     }
 
     BitWriter bits_;
@@ -274,27 +238,9 @@ void encode_png_runs(const RunImage& img, std::vector<std::uint8_t>& out) {
     out.push_back(0x78); // zlib header: deflate, 32 KiB window
     out.push_back(0x01);
     RunDeflater deflater(out);
-    // A row equal to the one above is one match back by a row (filter byte and pixels), when a
-    // row fits the window; its Adler-32 terms are those the row above added.
-    const std::size_t length = static_cast<std::size_t>(width) + 1;
-    const bool can_repeat = length >= 3 && length <= 32768;
-    std::uint32_t sum = 0;
-    std::uint32_t weighted = 0;
     for (int y = 0; y < height; ++y) {
-        const auto runs = img.row(y);
-        if (can_repeat && img.repeats_row_above(y)) {
-            const bool ends_black = !runs.empty() && runs.back().end == width;
-            deflater.repeat(length, sum, weighted, ends_black ? 0 : 255);
-            continue;
-        }
-        const std::uint32_t s1 = deflater.s1();
-        const std::uint32_t s2 = deflater.s2();
         deflater.run(0, 1); // filter type: none
-        row_runs(runs, width, deflater);
-        // s1' = s1 + sum, s2' = s2 + length * s1 + weighted (mod 65521)
-        sum = (deflater.s1() + ADLER_MOD - s1) % ADLER_MOD;
-        const std::uint64_t before = (s2 + std::uint64_t{length % ADLER_MOD} * s1) % ADLER_MOD;
-        weighted = static_cast<std::uint32_t>((deflater.s2() + ADLER_MOD - before) % ADLER_MOD);
+        row_runs(img.row(y), width, deflater);
     }
     put_u32(out, deflater.finish());
     close_chunk(out, chunk);

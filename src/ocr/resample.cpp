@@ -103,16 +103,6 @@ std::uint8_t two_valued_sum(Pieces row, const ResampleTaps& taps, int i, std::si
     const int hi = lo + taps.count[i];
     const double* prefix = taps.white_prefix.data() + taps.offset[i] + i;
     const std::size_t n = row.start.size();
-    if (piece + 2 >= n || row.start[piece + 2] >= hi) {
-        // One change, most windows: the white side alone, as the loop below adds it (prefix[0] is
-        // 0, and the loop starts from 0), chosen without a branch.
-        const int p = row.start[piece + 1] - lo;
-        const double left = prefix[p];
-        const double right = prefix[hi - lo] - prefix[p];
-        const std::uint8_t value = round_clip(row.value[piece] == 255 ? left : right);
-        assert(value == full_sum_of_pieces(row, taps, i, piece));
-        return value;
-    }
     double acc = 0.0;
     int start = lo;
     for (std::size_t k = piece; start < hi; ++k) {
