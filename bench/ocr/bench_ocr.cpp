@@ -208,6 +208,17 @@ void BM_Stage_PngWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_Stage_PngWrite)->Unit(benchmark::kMillisecond);
 
+// The same files through libspng at zlib's fastest level (run-length matching, no filter), from
+// the pixels: what the run writer is measured against.
+void BM_PngWriteThroughLibspng(benchmark::State& state) {
+    const Prepared p(scene());
+    for (auto _ : state) {
+        ocr::save_debug_image(p.exp.to_gray(), "bench_exp");
+        ocr::save_debug_image(p.level.to_gray(), "bench_level");
+    }
+}
+BENCHMARK(BM_PngWriteThroughLibspng)->Unit(benchmark::kMillisecond);
+
 // Segmentation of both prepared images.
 void BM_Stage_Segmentation(benchmark::State& state) {
     const Prepared p(scene());
