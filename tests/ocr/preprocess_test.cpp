@@ -179,6 +179,12 @@ TEST_F(PreprocessTest, PreparationsMatchTheReferenceChainStageByStage) {
         captures.emplace_back(synthetic_hud::exp_capture(texts[i], 0.25 * i, 30 + i), 40);
         captures.emplace_back(synthetic_hud::level_capture(std::to_string(7 + 41 * i), 40 + i), 40);
     }
+    // Styles the tests were not written for: other sizes, places, colours and noise.
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        captures.emplace_back(seed % 2 == 0 ? synthetic_hud::styled_capture("90817263[54.5%]", 228, 15, seed)
+                                            : synthetic_hud::styled_capture("174", 86, 42, seed),
+                              40);
+    }
     std::mt19937 rng(9);
     for (int i = 0; i < 12; ++i) {
         RgbImage img;

@@ -246,6 +246,16 @@ TEST_F(ReadersTest, ReadsMatchTheReferenceChain) {
                           ocr::reference::match_segment(seg, digits));
             }
         }
+        // Styles the tests were not written for.
+        for (std::uint32_t seed = 11; seed <= 14; ++seed) {
+            SCOPED_TRACE(seed);
+            const auto exp = synthetic_hud::styled_capture("4096[7.5%]", 228, 15, seed);
+            EXPECT_EQ(exp_reader.read(exp),
+                      ocr::reference::read_exp(ocr::reference::prepare_exp(exp), digits));
+            const auto level = synthetic_hud::styled_capture("86", 86, 42, seed);
+            EXPECT_EQ(level_reader.read(level),
+                      ocr::reference::read_level(ocr::reference::prepare_level(level), levels));
+        }
         for (const char* text : c.level_texts) {
             SCOPED_TRACE(text);
             const auto capture = synthetic_hud::level_capture(text, 13);

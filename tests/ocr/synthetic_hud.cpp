@@ -132,4 +132,19 @@ ocr::RgbImage level_capture(std::string_view text, std::uint32_t seed) {
     return draw_text(86, 42, text, style);
 }
 
+ocr::RgbImage styled_capture(std::string_view text, int width, int height, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    Style style;
+    style.seed = seed;
+    style.cell = 0.8 + 0.1 * static_cast<double>(rng() % 30);
+    style.x = 1.0 + 0.01 * static_cast<double>(rng() % 1000);
+    style.y = 0.01 * static_cast<double>(rng() % 300);
+    for (int c = 0; c < 3; ++c) {
+        style.text[c] = static_cast<std::uint8_t>(rng() % 256);
+        style.background[c] = static_cast<std::uint8_t>(rng() % 256);
+    }
+    style.noise = static_cast<int>(rng() % 9);
+    return draw_text(width, height, text, style);
+}
+
 } // namespace synthetic_hud

@@ -29,4 +29,8 @@ ocr::RgbImage exp_capture(std::string_view text, double fill, std::uint32_t seed
 // The level box of a 1920 x 1080 client: 86 x 42, dark background, large light digits.
 ocr::RgbImage level_capture(std::string_view text, std::uint32_t seed = 1);
 
+// A w x h capture of `text` in a style drawn at random from `seed`: cell size, position, text and
+// background colours (whose channels may move apart across an edge) and noise.
+ocr::RgbImage styled_capture(std::string_view text, int width, int height, std::uint32_t seed);
+
 } // namespace synthetic_hud
