@@ -176,7 +176,9 @@ TEST_F(RegionPickGui, OverlayShowsTheDimmedScreenWithPromptAndGreenBand) {
     } root_back;
     const QRgb dimmed = qRgb(0x60, 0x60, 0x60);
     auto host = start("exp");
-    const QImage before = screenshot();
+    // The overlay is mapped before it has painted: wait for its first picture.
+    const QImage before =
+        wait_for_screen([&](const QImage& shot) { return shot.pixel(900, 700) == dimmed; }, 30s);
     const Geometry g = window_geometry(overlay);
     EXPECT_EQ(g.x, 0);
     EXPECT_EQ(g.y, 0);
