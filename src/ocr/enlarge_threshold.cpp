@@ -28,21 +28,20 @@ void cell_begins(const AxisSamples& samples, int n, std::vector<int>& begins) {
     }
 }
 
-// Adds the runs of columns x0..x1-1 where black(x) holds.
-template <class Black>
-void add_runs_where(int x0, int x1, RunImage& out, Black&& black) {
-    for (int x = x0; x < x1;) {
-        while (x < x1 && !black(x)) {
-            ++x;
+// Adds the runs of the n columns whose bytes are 1 (black), and ends the row. The C library's
+// byte search passes over the long stretches of one colour.
+void add_row_of_bytes(const std::uint8_t* black, int n, RunImage& out) {
+    for (int at = 0; at < n;) {
+        const void* first = std::memchr(black + at, 1, static_cast<std::size_t>(n - at));
+        if (first == nullptr) {
+            break;
         }
-        const int first = x;
-        while (x < x1 && black(x)) {
-            ++x;
-        }
-        if (first < x) {
-            out.add_run(first, x);
-        }
+        const int begin = static_cast<int>(static_cast<const std::uint8_t*>(first) - black);
+        const void* after = std::memchr(black + begin, 0, static_cast<std::size_t>(n - begin));
+        at = after == nullptr ? n : static_cast<int>(static_cast<const std::uint8_t*>(after) - black);
+        out.add_run(begin, at);
     }
+    out.end_row();
 }
 
 } // namespace
@@ -322,43 +321,89 @@ bool EnlargedThreshold::find_runs(int r, int j) {
     return regular;
 }
 
-void EnlargedThreshold::add_row_runs(int y, RunImage& out) const {
-    const int r = ys_.index[y];
-    const std::int16_t* begin = run_begin_.data() + static_cast<std::size_t>(r) * width_;
-    const std::int16_t* end = run_end_.data() + static_cast<std::size_t>(r) * width_;
-    const std::int16_t t = static_cast<std::int16_t>(y - row_cell_begin_[r]);
-    for (int k = span_begin_[r]; k < span_begin_[r + 1]; ++k) {
-        const Span& span = spans_[k];
-        if (span.kind == White) {
-            continue;
-        }
-        if (span.kind == Black) {
-            out.add_run(span.begin, span.end);
-            continue;
-        }
-        if (span.kind == Mixed) {
-            add_runs_where(span.begin, span.end, out, [&](int x) { return begin[x] <= t && t < end[x]; });
-        } else {
-            add_runs_where(span.begin, span.end, out, [&](int x) { return black_in_column(y, x); });
-        }
-    }
-    out.end_row();
-}
-
 void EnlargedThreshold::write_runs(RunImage& out) const {
     out.reset(width_);
-    for (int y = 0; y < height_; ++y) {
-        if (y > 0 && !row_changes_[y]) {
-            out.repeat_row();
-#ifndef NDEBUG
-            // The row facts are what the whole image rests on: check them against the row itself.
-            RunImage check;
-            check.reset(width_);
-            add_row_runs(y, check);
-            assert(std::ranges::equal(check.row(0), out.row(y - 1)));
-#endif
-        } else {
-            add_row_runs(y, out);
+    std::vector<std::uint8_t> black(width_); // the row being made, 1 where black
+    std::vector<int> flip_start;             // [row of the cell row] first entry of `flips`
+    std::vector<int> flips;                  // columns whose colour changes, grouped by row
+    std::vector<int> next;                   // scratch of the grouping
+    std::vector<int> irregular;              // columns computed pixel by pixel
+    for (int r = 0; r < src_h_; ++r) {
+        const int y0 = row_cell_begin_[r];
+        const int n = row_cell_begin_[r + 1] - y0;
+        const std::int16_t* begin = run_begin_.data() + static_cast<std::size_t>(r) * width_;
+        const std::int16_t* end = run_end_.data() + static_cast<std::size_t>(r) * width_;
+        // The cell row's first row, and the rows below it where a column's black run starts or
+        // ends: a row is the one above with those columns flipped.
+        flip_start.assign(static_cast<std::size_t>(n) + 1, 0);
+        irregular.clear();
+        for (int k = span_begin_[r]; k < span_begin_[r + 1]; ++k) {
+            const Span& span = spans_[k];
+            if (span.kind == White || span.kind == Black) {
+                std::memset(black.data() + span.begin, span.kind == Black, span.end - span.begin);
+                continue;
+            }
+            for (int x = span.begin; x < span.end; ++x) {
+                if (begin[x] < 0) {
+                    irregular.push_back(x);
+                    black[x] = black_in_column(y0, x);
+                    continue;
+                }
+                black[x] = begin[x] == 0 && end[x] > 0;
+                if (begin[x] < end[x]) {
+                    ++flip_start[begin[x] > 0 ? begin[x] : 0];
+                    ++flip_start[end[x]];
+                }
+            }
+        }
+        // Counts to starts; row 0 and row n flips are not flips.
+        flip_start[0] = 0;
+        flip_start[n] = 0;
+        int total = 0;
+        for (int t = 0; t <= n; ++t) {
+            const int count = flip_start[t];
+            flip_start[t] = total;
+            total += count;
+        }
+        flips.resize(total);
+        next.assign(flip_start.begin(), flip_start.end());
+        for (int k = span_begin_[r]; k < span_begin_[r + 1]; ++k) {
+            const Span& span = spans_[k];
+            if (span.kind == White || span.kind == Black) {
+                continue;
+            }
+            for (int x = span.begin; x < span.end; ++x) {
+                if (begin[x] >= 0 && begin[x] < end[x]) {
+                    if (begin[x] > 0) {
+                        flips[next[begin[x]]++] = x;
+                    }
+                    if (end[x] < n) {
+                        flips[next[end[x]]++] = x;
+                    }
+                }
+            }
+        }
+        for (int t = 0; t < n; ++t) {
+            const int y = y0 + t;
+            bool changed = t == 0;
+            if (t > 0) {
+                for (int i = flip_start[t]; i < flip_start[t + 1]; ++i) {
+                    black[flips[i]] ^= 1;
+                }
+                changed = flip_start[t] < flip_start[t + 1];
+                for (const int x : irregular) {
+                    const std::uint8_t now = black_in_column(y, x);
+                    changed = changed || now != black[x];
+                    black[x] = now;
+                }
+            }
+            if (y > 0 && !row_changes_[y]) {
+                // The row changes are what repeated rows rest on: they must agree with the flips.
+                assert(!changed);
+                out.repeat_row();
+            } else {
+                add_row_of_bytes(black.data(), width_, out);
+            }
         }
     }
 }

@@ -48,8 +48,6 @@ private:
     bool find_runs(int r, int j);
     // Row changes and the spans of like cells of every cell row.
     void summarise_cell_rows();
-    // Appends the black runs of output row y.
-    void add_row_runs(int y, RunImage& out) const;
     bool black_in_column(int y, int x) const;
     // (a * (2s - frac) + b * frac + s) / (2s) as a + steps[frac][b - a]: exact, and no division.
     const std::int16_t* steps(int frac) const {
