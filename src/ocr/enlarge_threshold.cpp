@@ -111,54 +111,24 @@ void EnlargedThreshold::reset(const RgbImage& img, int scale, int threshold) {
 }
 
 void EnlargedThreshold::summarise_cell_rows() {
-    row_changes_.assign(height_, 0);
     spans_.clear();
     span_begin_.assign(src_h_ + 1, 0);
     for (int r = 0; r < src_h_; ++r) {
         span_begin_[r] = static_cast<int>(spans_.size());
-        const int y0 = row_cell_begin_[r];
-        const int n = row_cell_begin_[r + 1] - y0;
-        if (n == 0) {
+        if (row_cell_begin_[r + 1] == row_cell_begin_[r]) {
             continue;
         }
-        std::uint8_t* changes = row_changes_.data() + y0;
-        changes[0] = 1;
         const Cell* cells = cells_.data() + static_cast<std::size_t>(r) * src_w_;
-        const std::int16_t* begin = run_begin_.data() + static_cast<std::size_t>(r) * width_;
-        const std::int16_t* end = run_end_.data() + static_cast<std::size_t>(r) * width_;
         for (int j = 0; j < src_w_; ++j) {
             const int x0 = col_cell_begin_[j];
             const int x1 = col_cell_begin_[j + 1];
             if (x0 == x1) {
                 continue;
             }
-            if (!spans_.empty() && static_cast<int>(spans_.size()) > span_begin_[r] &&
-                spans_.back().kind == cells[j]) {
+            if (static_cast<int>(spans_.size()) > span_begin_[r] && spans_.back().kind == cells[j]) {
                 spans_.back().end = x1;
             } else {
                 spans_.push_back({x0, x1, cells[j]});
-            }
-            if (cells[j] != Mixed && cells[j] != Irregular) {
-                continue;
-            }
-            for (int x = x0; x < x1; ++x) {
-                if (begin[x] >= 0) {
-                    // A run from the first row to the last changes nothing inside the cell row.
-                    if (begin[x] < end[x]) {
-                        changes[begin[x]] = 1;
-                        if (end[x] < n) {
-                            changes[end[x]] = 1;
-                        }
-                    }
-                    continue;
-                }
-                const ColumnEnds ends = column_ends(r, x);
-                bool above = false;
-                for (int t = 0; t < n; ++t) {
-                    const bool black = black_at(ends, ys_.frac[y0 + t]);
-                    changes[t] |= static_cast<std::uint8_t>(t > 0 && black != above);
-                    above = black;
-                }
             }
         }
     }
@@ -384,7 +354,7 @@ void EnlargedThreshold::write_runs(RunImage& out) const {
             }
         }
         for (int t = 0; t < n; ++t) {
-            const int y = y0 + t;
+            // A row with no column flipped is the row above.
             bool changed = t == 0;
             if (t > 0) {
                 for (int i = flip_start[t]; i < flip_start[t + 1]; ++i) {
@@ -392,17 +362,15 @@ void EnlargedThreshold::write_runs(RunImage& out) const {
                 }
                 changed = flip_start[t] < flip_start[t + 1];
                 for (const int x : irregular) {
-                    const std::uint8_t now = black_in_column(y, x);
+                    const std::uint8_t now = black_in_column(y0 + t, x);
                     changed = changed || now != black[x];
                     black[x] = now;
                 }
             }
-            if (y > 0 && !row_changes_[y]) {
-                // The row changes are what repeated rows rest on: they must agree with the flips.
-                assert(!changed);
-                out.repeat_row();
-            } else {
+            if (changed) {
                 add_row_of_bytes(black.data(), width_, out);
+            } else {
+                out.repeat_row();
             }
         }
     }

@@ -46,7 +46,7 @@ private:
     bool black_at(const ColumnEnds& ends, int fy) const;
     // Sets the black run of every column of cell (r, j); false when a column needs every pixel.
     bool find_runs(int r, int j);
-    // Row changes and the spans of like cells of every cell row.
+    // The spans of like cells of every cell row.
     void summarise_cell_rows();
     bool black_in_column(int y, int x) const;
     // (a * (2s - frac) + b * frac + s) / (2s) as a + steps[frac][b - a]: exact, and no division.
@@ -76,7 +76,6 @@ private:
     // of a mixed cell, [source row][output column]; -1 for a column computed pixel by pixel.
     std::vector<std::int16_t> run_begin_;
     std::vector<std::int16_t> run_end_;
-    std::vector<std::uint8_t> row_changes_; // [output row] 1 where the row may differ from the one above
     // Neighbouring cells of one kind in a cell row, as output columns begin..end-1.
     struct Span {
         int begin;
