@@ -54,7 +54,6 @@ void EnlargedThreshold::reset(const RgbImage& img, int scale, int threshold) {
     if (scale < 1 || scale > MAX_SCALE) {
         throw std::invalid_argument("enlargement factor must be between 1 and 1024");
     }
-    scale_ = scale;
     two_s_ = 2 * scale;
     if (steps_scale_ != scale) {
         steps_.resize(static_cast<std::size_t>(two_s_) * 511);
@@ -291,13 +290,14 @@ bool EnlargedThreshold::find_runs(int r, int j) {
     return regular;
 }
 
-void EnlargedThreshold::write_runs(RunImage& out) const {
+void EnlargedThreshold::write_runs(RunImage& out) {
     out.reset(width_);
-    std::vector<std::uint8_t> black(width_); // the row being made, 1 where black
-    std::vector<int> flip_start;             // [row of the cell row] first entry of `flips`
-    std::vector<int> flips;                  // columns whose colour changes, grouped by row
-    std::vector<int> next;                   // scratch of the grouping
-    std::vector<int> irregular;              // columns computed pixel by pixel
+    std::vector<std::uint8_t>& black = black_;
+    std::vector<int>& flip_start = flip_start_;
+    std::vector<int>& flips = flips_;
+    std::vector<int>& next = next_flip_;
+    std::vector<int>& irregular = irregular_;
+    black.resize(width_);
     for (int r = 0; r < src_h_; ++r) {
         const int y0 = row_cell_begin_[r];
         const int n = row_cell_begin_[r + 1] - y0;

@@ -30,7 +30,7 @@ public:
     int height() const { return height_; }
 
     // The whole enlarged and thresholded image.
-    void write_runs(RunImage& out) const;
+    void write_runs(RunImage& out);
 
 private:
     // Irregular: a mixed cell with columns that are computed pixel by pixel.
@@ -57,7 +57,6 @@ private:
         return src_.data() + (static_cast<std::size_t>(y) * src_w_ + x) * 3;
     }
 
-    int scale_ = 1;
     int two_s_ = 2;
     int steps_scale_ = 0;
     std::vector<std::int16_t> steps_; // [frac][difference + 255]
@@ -84,6 +83,12 @@ private:
     };
     std::vector<Span> spans_;
     std::vector<int> span_begin_; // source row r -> its first span; one more entry at the end
+    // Scratch of write_runs, for one cell row at a time.
+    std::vector<std::uint8_t> black_; // the row being made, 1 where black
+    std::vector<int> flip_start_;     // [row of the cell row] first entry of flips_
+    std::vector<int> flips_;          // columns whose colour changes, grouped by row
+    std::vector<int> next_flip_;      // where the next flip of each row goes
+    std::vector<int> irregular_;      // columns computed pixel by pixel
 };
 
 } // namespace ocr
