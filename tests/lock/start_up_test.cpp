@@ -28,6 +28,53 @@ const char* const REFUSED = "[WARNING] Another Velmorra EXP Tracker instance app
 const std::map<std::string, std::optional<std::string>> NO_DISPLAY = {
     {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}};
 
+// xdotool answers with its status. A window that closes while xdotool looks at it (Qt opens and
+// closes short-lived windows at start) ends xdotool with an X error instead: that is no answer, so
+// it is asked again (a few times: an X error that stays is a failure of its own).
+int xdotool(const std::vector<std::string>& args, std::string* error = nullptr) {
+    for (int attempt = 1;; ++attempt) {
+        ChildProcess run("/usr/bin/xdotool", args);
+        const int status = run.wait();
+        if (run.stderr_text().find("X Error") == std::string::npos || attempt == 20) {
+            if (error != nullptr) {
+                *error = run.stderr_text();
+            }
+            return status;
+        }
+    }
+}
+
+std::vector<std::string> window_search(pid_t pid, const std::string& title) {
+    return {"search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^" + title + "$"};
+}
+
+// Waits until the process shows a window titled `title`, and gives it the keyboard when asked.
+::testing::AssertionResult window_shows(pid_t pid, const std::string& title, bool focus = false) {
+    auto args = window_search(pid, title);
+    args.insert(args.begin() + 1, "--sync");
+    if (focus) {
+        args.insert(args.end(), {"windowfocus", "--sync"});
+    }
+    std::string error;
+    if (xdotool(args, &error) != 0) {
+        return ::testing::AssertionFailure() << "xdotool did not find \"" << title << "\": " << error;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Waits until the box titled `title` of the process shows, then presses Return until it is gone:
+// the box may be mapped and focused a moment before it takes keys.
+void dismiss_box(pid_t pid, const std::string& title) {
+    ASSERT_TRUE(window_shows(pid, title, true));
+    bool gone = false;
+    for (int attempt = 0; attempt < 50 && !gone; ++attempt) {
+        xdotool({"key", "Return"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        gone = xdotool(window_search(pid, title)) != 0;
+    }
+    ASSERT_TRUE(gone) << "\"" << title << "\" is still shown";
+}
+
 class StartUp : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -102,21 +149,10 @@ TEST_F(StartUp, RefusedStartShowsTheBoxUntilDismissed) {
     const std::string owner = std::to_string(::getpid());
     dir.write("exp_tracker.lock", owner);
     ChildProcess run(exe().string(), {});
-    ChildProcess find("/usr/bin/xdotool",
-                      {"search", "--sync", "--onlyvisible", "--pid", std::to_string(run.pid()), "--name",
-                       "^Already Running$", "windowfocus", "--sync"});
-    EXPECT_EQ(find.wait(), 0) << find.stderr_text();
-    // The box may be mapped and focused a moment before it takes keys: press until it is gone.
-    bool gone = false;
-    for (int attempt = 0; attempt < 50 && !gone; ++attempt) {
-        ChildProcess press("/usr/bin/xdotool", {"key", "Return"});
-        press.wait();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        ChildProcess still("/usr/bin/xdotool", {"search", "--onlyvisible", "--pid", std::to_string(run.pid()),
-                                                "--name", "^Already Running$"});
-        gone = still.wait() != 0;
+    dismiss_box(run.pid(), "Already Running");
+    if (HasFatalFailure()) {
+        return; // the box is still up: the child is ended by its destructor
     }
-    EXPECT_TRUE(gone);
     EXPECT_EQ(run.wait(), 0) << run.stderr_text();
     EXPECT_EQ(TempDir::read(lock()), owner);
     EXPECT_EQ(log_messages().back(), REFUSED);
@@ -138,9 +174,7 @@ TEST_P(TerminationSignal, ClosesLikeTheCloseButton) {
     std::filesystem::copy_file(EXPT_SOURCE_DATA_DIR "/exp_table.json", dir / "exp_table.json");
     dir.write("exp_tracker_config.json", R"({"window_x": 310, "window_y": 220})");
     ChildProcess run(exe().string(), {});
-    ChildProcess find("/usr/bin/xdotool", {"search", "--sync", "--onlyvisible", "--pid",
-                                           std::to_string(run.pid()), "--name", "^Velmorra EXP Tracker$"});
-    ASSERT_EQ(find.wait(), 0) << find.stderr_text();
+    ASSERT_TRUE(window_shows(run.pid(), "Velmorra EXP Tracker"));
     EXPECT_TRUE(std::filesystem::exists(lock()));
     ::kill(run.pid(), GetParam());
     EXPECT_EQ(run.wait(), 0) << run.stderr_text();
@@ -173,24 +207,6 @@ protected:
 
     std::filesystem::path exe() const { return disk / "exp_tracker"; }
 
-    // Waits until the box titled `title` of the process shows, then dismisses it.
-    static void dismiss_box(pid_t pid, const std::string& title) {
-        ChildProcess find("/usr/bin/xdotool",
-                          {"search", "--sync", "--onlyvisible", "--pid", std::to_string(pid), "--name",
-                           "^" + title + "$", "windowfocus", "--sync"});
-        ASSERT_EQ(find.wait(), 0) << find.stderr_text();
-        bool gone = false;
-        for (int attempt = 0; attempt < 50 && !gone; ++attempt) {
-            ChildProcess press("/usr/bin/xdotool", {"key", "Return"});
-            press.wait();
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            ChildProcess still("/usr/bin/xdotool", {"search", "--onlyvisible", "--pid", std::to_string(pid),
-                                                    "--name", "^" + title + "$"});
-            gone = still.wait() != 0;
-        }
-        EXPECT_TRUE(gone);
-    }
-
     SmallDisk disk{std::filesystem::file_size(EXP_TRACKER_EXE) + 1024 * 1024};
 };
 
@@ -221,6 +237,9 @@ TEST_F(StartUpOnSmallDisk, ReadOnlyFolderIsNamedInABox) {
     }
     ChildProcess run(exe().string(), {});
     dismiss_box(run.pid(), "Cannot Start");
+    if (HasFatalFailure()) {
+        return;
+    }
     EXPECT_EQ(run.wait(), 1) << run.stderr_text();
 }
 
@@ -236,9 +255,7 @@ TEST_F(StartUpOnSmallDisk, SettingsThatCannotBeSavedAtCloseAreReportedAndTheOldF
         out << good;
     }
     ChildProcess run(exe().string(), {});
-    ChildProcess find("/usr/bin/xdotool", {"search", "--sync", "--onlyvisible", "--pid",
-                                           std::to_string(run.pid()), "--name", "^Velmorra EXP Tracker$"});
-    ASSERT_EQ(find.wait(), 0) << find.stderr_text();
+    ASSERT_TRUE(window_shows(run.pid(), "Velmorra EXP Tracker"));
     disk.fill();
     ::kill(run.pid(), SIGTERM);
     EXPECT_EQ(run.wait(), 0) << run.stderr_text();
