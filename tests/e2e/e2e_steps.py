@@ -1,6 +1,7 @@
 """What the player does, step by step, and what is checked after each step."""
 import csv
 import json
+import re
 import threading
 import time
 from pathlib import Path
@@ -212,10 +213,19 @@ def expect_either(h, messages, timeout):
 
 
 def line_time(entry, near):
-    """The time of a panel entry "HH:MM:SS ...", on the day of `near`."""
-    clock = time.strptime(entry.split(" ", 1)[0], "%H:%M:%S")
-    day = time.localtime(near)
-    return time.mktime(day[:3] + clock[3:6] + day[6:])
+    """The time of a panel entry "HH:MM:SS ...": the moment nearest `near` with the entry's minutes
+    and seconds. The hour stands next to the opening bracket, which Tesseract now and then reads into
+    its first digit ("[00:01" as "90:01"), so it is not relied on; the entries timed this way come
+    seconds after `near`."""
+    m = re.match(r"\d\d:(\d\d):(\d\d) ", entry)
+    if not m:
+        raise Fail(f"no time stamp in the panel entry {entry!r}")
+    minute, second = int(m.group(1)), int(m.group(2))
+    local = time.localtime(near)
+    # mktime carries an hour of -1 or 24 into the day before or after.
+    candidates = [time.mktime(local[:3] + (local.tm_hour + shift, minute, second) + local[6:8] + (-1,))
+                  for shift in (-1, 0, 1)]
+    return min(candidates, key=lambda t: abs(t - near))
 
 
 def run_hud(h):
