@@ -52,4 +52,13 @@ if [[ -d build/release/mingw ]] && command -v wineserver >/dev/null; then
     bash tests/wine/run_in_wine.sh cmd /c exit >/dev/null 2>&1 || true
 fi
 
-ctest --preset release --timeout 300
+# Starts of a Windows test program that Wine failed and that were made again (tests/wine).
+export EXPT_WINE_RESTART_LOG="$root/build/release/wine_restarts.log"
+rm -f "$EXPT_WINE_RESTART_LOG"
+status=0
+ctest --preset release --timeout 300 || status=$?
+if [[ -s "$EXPT_WINE_RESTART_LOG" ]]; then
+    echo "Wine failed to start a test program and it was started again:"
+    cat "$EXPT_WINE_RESTART_LOG"
+fi
+exit "$status"

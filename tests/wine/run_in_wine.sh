@@ -7,7 +7,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 if [[ -z "${WINEPREFIX:-}" ]]; then
     WINEPREFIX="$(cd "$(dirname "$1")/.." && pwd)/wineprefix"
 fi
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's own messages stay off unless the caller asks for some.
+export WINEPREFIX WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="mscoree,mshtml="
 bash "$here/prepare_wineprefix.sh"
 
 # Debian's "wine" starter asks for the 32-bit half, which these 64-bit programs do not need.
