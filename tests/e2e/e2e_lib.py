@@ -180,7 +180,12 @@ class Harness:
     # --- X ---
 
     def x(self, *args, check=True):
-        result = subprocess.run(["xdotool", *map(str, args)], env=self.env, capture_output=True, text=True)
+        # A window that closes while a search looks at it ends xdotool with an X error (BadWindow):
+        # no answer, so the search is made again. Other commands act, and are never repeated.
+        for _ in range(20 if args[0] == "search" else 1):
+            result = subprocess.run(["xdotool", *map(str, args)], env=self.env, capture_output=True, text=True)
+            if "X Error" not in result.stderr:
+                break
         if check and result.returncode != 0:
             raise Fail(f"xdotool {' '.join(map(str, args))}: {result.stderr.strip()}")
         return result.stdout

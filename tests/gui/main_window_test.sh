@@ -3,6 +3,7 @@
 # its placement, dragging it, the gear menu and its popups, the icon file and closing it.
 # Usage: main_window_test.sh <exp_tracker executable> <folder with its data files>
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/wait_for_window.sh"
 exe=$1
 data_dir=$2
 work=$(mktemp -d)
@@ -36,8 +37,7 @@ start_app() { # <folder> <config json or empty>
     (cd "$dir" && PATH="$dir/bin" exec "./$(basename "$exe")" > "$dir/stderr.txt" 2>&1) &
     app_pid=$!
     pids+=("$app_pid")
-    wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Velmorra EXP Tracker$' | head -n1)
-    [[ -n "$wid" ]] || fail "the main window did not appear"
+    wid=$(wait_for_window "Velmorra EXP Tracker" 200) || fail "the main window did not appear"
 }
 
 geometry() { # prints "x y width height" of window $1
@@ -48,7 +48,7 @@ shot() { import -window root "$work/shot.png"; }
 pixel() { convert "$work/shot.png" -format "#%[hex:u.p{$1,$2}]" info: | tr 'A-F' 'a-f'; }
 
 wait_for_popup() { # <title>: its window id
-    timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1
+    wait_for_window "$1" 100
 }
 
 # Waiting on what the screen shows, never for a fixed time: each check is retried on a fresh
@@ -100,8 +100,7 @@ identify -format '%[hex:u.p{0,0}] %[hex:u.p{32,20}]\n' "$work/first/icon.ico[0]"
     fail "icon emblem colour"
 
 # The Tesseract notice opens 2 px below the gear; every popup of the gear opens at the same spot.
-notice=$(wait_for_popup "Tesseract Not Found")
-[[ -n "$notice" ]] || fail "no Tesseract notice"
+notice=$(wait_for_popup "Tesseract Not Found") || fail "no Tesseract notice"
 read -r nx ny _ _ < <(geometry "$notice")
 read -r x y w h < <(geometry "$wid")
 (( nx > x + w - 80 && nx < x + w && ny > y && ny < y + 40 )) || fail "notice not at the gear: $nx,$ny"
@@ -114,8 +113,7 @@ xdotool mousemove --sync $((gear_x + 4)) $((gear_bottom - 6)) click 1
 expect_pixel $((gear_x + 2)) $((gear_bottom + 2)) "#e8d2a0" "menu background (amber default)"
 # "Config" is the first entry.
 xdotool mousemove $((gear_x + 30)) $((gear_bottom + 12)) click 1
-config_popup=$(wait_for_popup "Config")
-[[ -n "$config_popup" ]] || fail "no Config popup"
+config_popup=$(wait_for_popup "Config") || fail "no Config popup"
 read -r cx cy _ _ < <(geometry "$config_popup")
 check_eq "$cx,$cy" "$gear_x,$((gear_bottom + 2))" "Config popup position"
 

@@ -3,6 +3,7 @@
 # one it is placed at when it starts again, so the window does not creep by the title bar.
 # Usage: window_position_test.sh <exp_tracker executable> <folder with its data files>
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/wait_for_window.sh"
 exe=$1
 data_dir=$2
 work=$(mktemp -d)
@@ -45,8 +46,7 @@ run_once() { # starts the program, waits until openbox framed it, closes it thro
     (cd "$dir" && PATH=/usr/bin:/bin exec "./$(basename "$exe")" >"$dir/stderr.txt" 2>&1) &
     local app_pid=$!
     pids+=("$app_pid")
-    wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Velmorra EXP Tracker$' | head -n1)
-    [[ -n "$wid" ]] || fail "the main window did not appear"
+    wid=$(wait_for_window "Velmorra EXP Tracker" 200) || fail "the main window did not appear"
     wait_until framed "$wid" || fail "openbox did not frame the window"
     xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
     wait_until bash -c "! kill -0 $app_pid 2>/dev/null" || fail "the program did not end on close"

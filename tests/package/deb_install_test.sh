@@ -5,6 +5,7 @@
 # termination request closes it cleanly.
 # Usage: deb_install_test.sh <build folder> <cpack>
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/wait_for_window.sh"
 build=$1
 cpack=$2
 work=$(mktemp -d)
@@ -31,8 +32,7 @@ done
 
 "$dir/exp_tracker" >"$work/stderr.txt" 2>&1 &
 app_pid=$!
-wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Velmorra EXP Tracker$' | head -n1) || true
-[[ -n "$wid" ]] || { cat "$work/stderr.txt"; fail "the installed program showed no window"; }
+wid=$(wait_for_window "Velmorra EXP Tracker" 300) || { cat "$work/stderr.txt"; fail "the installed program showed no window"; }
 grep -q "Velmorra EXP Tracker v.* starting" "$dir/exp_tracker.log" || fail "no banner in the log beside the program"
 [[ -f "$dir/exp_tracker.lock" ]] || fail "no lock beside the program"
 

@@ -6,6 +6,7 @@
 # Windows sends when the player closes it; taskkill without /f sends the same).
 # Usage: windows_zip_test.sh <MinGW build folder> <cpack> <run_in_wine.sh>
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/wait_for_window.sh"
 build=$1
 cpack=$2
 wine=$3
@@ -39,8 +40,7 @@ done
 
 (cd "$dir" && exec "$wine" ./exp_tracker.exe >"$work/stderr.txt" 2>&1) &
 app_pid=$!
-wid=$(timeout 120 xdotool search --sync --onlyvisible --name '^Velmorra EXP Tracker$' | head -n1) || true
-[[ -n "$wid" ]] || { cat "$work/stderr.txt"; fail "the program showed no window"; }
+wid=$(wait_for_window "Velmorra EXP Tracker" 1200) || { cat "$work/stderr.txt"; fail "the program showed no window"; }
 for _ in $(seq 100); do [[ -s "$dir/exp_tracker.log" ]] && break; sleep 0.1; done
 grep -q "Velmorra EXP Tracker v.* starting" "$dir/exp_tracker.log" || fail "no banner in the log beside the program"
 [[ -f "$dir/exp_tracker.lock" ]] || fail "no lock beside the program"
