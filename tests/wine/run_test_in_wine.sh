@@ -4,9 +4,9 @@
 #
 # Every test program prints on standard output as soon as its main runs. Ending with a failure
 # before printing anything means Wine never got the program going (seen twice in some thousands of
-# starts, each time within a hundredth of a second): Wine's error messages and the status are then
-# shown, the start is noted in $EXPT_WINE_RESTART_LOG when set, and the program is started
-# once more. A program that fails after printing is the test's failure and is never run again.
+# starts, each time within a hundredth of a second). Wine's error messages and the status are then
+# shown and added to $EXPT_WINE_RESTART_LOG when set, and the program is started once more. A
+# program that fails after printing is the test's failure and is never run again.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 out=$(mktemp)
@@ -24,6 +24,6 @@ for attempt in 1 2; do
     note="$(date '+%F %T') $(basename "$1") ${*:2}: status $status before any output"
     echo "run_test_in_wine: $note; Wine's messages are above; starting it once more" >&2
     if [[ -n "${EXPT_WINE_RESTART_LOG:-}" ]]; then
-        echo "$note" >>"$EXPT_WINE_RESTART_LOG"
+        { echo "$note"; sed 's/^/    /' "$err"; } >>"$EXPT_WINE_RESTART_LOG"
     fi
 done
