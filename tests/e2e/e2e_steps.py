@@ -1,7 +1,6 @@
 """What the player does, step by step, and what is checked after each step."""
 import csv
 import json
-import re
 import threading
 import time
 from pathlib import Path
@@ -212,22 +211,6 @@ def expect_either(h, messages, timeout):
         h.history.look()
 
 
-def line_time(entry, near):
-    """The time of a panel entry "HH:MM:SS ...": the moment nearest `near` with the entry's minutes
-    and seconds. The hour stands next to the opening bracket, which Tesseract now and then reads into
-    its first digit ("[00:01" as "90:01"), so it is not relied on; the entries timed this way come
-    seconds after `near`."""
-    m = re.match(r"\d\d:(\d\d):(\d\d) ", entry)
-    if not m:
-        raise Fail(f"no time stamp in the panel entry {entry!r}")
-    minute, second = int(m.group(1)), int(m.group(2))
-    local = time.localtime(near)
-    # mktime carries an hour of -1 or 24 into the day before or after.
-    candidates = [time.mktime(local[:3] + (local.tm_hour + shift, minute, second) + local[6:8] + (-1,))
-                  for shift in (-1, 0, 1)]
-    return min(candidates, key=lambda t: abs(t - near))
-
-
 def run_hud(h):
     """The builder needed a still HUD; now the simulator runs on from the same EXP. Returns what it
     shows from then on."""
@@ -266,10 +249,6 @@ def track(h):
                                                             and s["map"])(h.hud_state()), 10, 0.05)
     shown = time.time()
     h.history.expect([f"LOGGED  {first_map}  *", f"Entered: {second_map}"], timeout=40)
-    entered = line_time(h.history.transcript[h.history.cursor - 1], shown)
-    # Panel times are whole seconds: one more second of slack.
-    if entered - shown > 6:
-        raise Fail(f"'{second_map}' was entered {entered - shown:.0f}s after its name appeared")
     wait_polls(h, 3)
 
     # A loading screen on the same map ends no session.
@@ -289,6 +268,14 @@ def track(h):
         h.window_shot(Path(h.args.shot))
     h.click(*h.tracker_point(*STOP))
     h.history.expect([f"LOGGED  {second_map}  *", "Tracking stopped."], timeout=20)
+    # The second map's session began the moment its name was entered, so its row tells when that
+    # was (the panel's time stamp says the same, but Tesseract misreads its digits now and then).
+    # The row's times are whole seconds: one more second of slack.
+    entered = [row_time(row, "start_time") for row in session_rows(h) if row["map"] == second_map]
+    if not entered:
+        raise Fail(f"no session row for '{second_map}'")
+    if entered[0] - shown > 6:
+        raise Fail(f"'{second_map}' was entered {entered[0] - shown:.0f}s after its name appeared")
     truth.running = False
     truth.sessions = [(first_map, HUD_LEVEL), (first_map, HUD_LEVEL + 1), (second_map, HUD_LEVEL + 1)]
     return truth
@@ -355,21 +342,30 @@ def check_line_breaks(name, data, line_break):
         raise Fail(f"{name}: lines {odd[:5]} do not end with {line_break!r}")
 
 
+def session_rows(h):
+    with open(h.app / "exp_sessions.csv", newline="", encoding="utf-8") as f:
+        return list(csv.DictReader(f))
+
+
+def row_time(row, column):
+    """A session row's time as seconds since the epoch."""
+    return time.mktime(time.strptime(row["date"] + " " + row[column], "%Y-%m-%d %H:%M:%S"))
+
+
 def check_sessions(h, truth):
     # Windows line ends on every platform, as spreadsheets expect them.
     check_line_breaks("exp_sessions.csv", (h.app / "exp_sessions.csv").read_bytes(), "\r\n")
     cfg = h.config()
     if cfg.get("character_level") != HUD_LEVEL + 1:
         raise Fail(f"character_level saved as {cfg.get('character_level')}, expected {HUD_LEVEL + 1}")
-    with open(h.app / "exp_sessions.csv", newline="", encoding="utf-8") as f:
-        rows = list(csv.DictReader(f))
+    rows = session_rows(h)
     expected = truth.sessions
     if [(r["map"], int(r["level"])) for r in rows] != expected:
         raise Fail(f"session rows {rows}")
     for row in rows:
         level = int(row["level"])
-        start = time.mktime(time.strptime(row["date"] + " " + row["start_time"], "%Y-%m-%d %H:%M:%S"))
-        end = time.mktime(time.strptime(row["date"] + " " + row["end_time"], "%Y-%m-%d %H:%M:%S"))
+        start = row_time(row, "start_time")
+        end = row_time(row, "end_time")
         # The row's times are whole seconds: the first and last readings were taken within the
         # second after each, and the simulator may tick once more between a reading and the poll.
         low = truth.exp_at(end, level) - truth.exp_at(start + 1, level) - EXP_RATE
