@@ -3,10 +3,11 @@
 # and tells Wine's failures from the program's.
 #
 # Every test program prints on standard output as soon as its main runs. Ending with a failure
-# before printing anything means Wine never got the program going (seen twice in some thousands of
-# starts, each time within a hundredth of a second). Wine's error messages and the status are then
-# shown and added to $EXPT_WINE_RESTART_LOG when set, and the program is started once more. A
-# program that fails after printing is the test's failure and is never run again.
+# before printing anything means Wine never got the program going: now and then, within a hundredth
+# of a second, Wine finds the fixed address it needs taken ("failed to map the shared user data").
+# Wine's error messages and the status are then shown and added to $EXPT_WINE_RESTART_LOG when set,
+# and the program is started once more. A program that fails after printing is the test's failure
+# and is never run again.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 out=$(mktemp)
