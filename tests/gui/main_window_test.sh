@@ -165,8 +165,18 @@ for _ in $(seq $WAIT_LIMIT); do
 done
 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "the window manager did not start"
 read -r x y _ _ < <(geometry "$wid")
-xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+# Activation asks the window manager, which may still be taking over the window that was already
+# shown: wait until it has framed it, and ask again while the activation fails.
+for _ in $(seq $WAIT_LIMIT); do
+    xprop -id "$wid" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '= ' && break
+    sleep 0.1
+done
+for _ in $(seq $WAIT_LIMIT); do
+    xdotool windowactivate --sync "$wid" 2>/dev/null && break
+    sleep 0.1
+done
+xdotool key --clearmodifiers alt+F4
+for _ in $(seq $WAIT_LIMIT); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app_pid" 2>/dev/null && fail "the program did not end on close"
 wait "$app_pid" || fail "exit status $? after close"
 grep -q '"window_x"' "$work/first/exp_tracker_config.json" || fail "no position saved"
