@@ -77,13 +77,23 @@ std::filesystem::file_time_type written_at(const std::filesystem::path& file) {
     return ec ? std::filesystem::file_time_type::min() : time;
 }
 
-// A kept shape, when its file was written and how often it was met again since the program started.
+// A kept shape, when its file was written (and in which order this program first saw the files,
+// for time stamps too coarse to tell) and how often it was met again since the program started.
 struct Kept {
     KeptFile file;
     InkShape shape;
     std::filesystem::file_time_type written;
+    std::uint64_t sequence = 0;
     long seen = 0;
 };
+
+// The one to drop for a new shape: met again least often, then the oldest.
+bool goes_before(const Kept& a, const Kept& b) {
+    if (a.seen != b.seen) {
+        return a.seen < b.seen;
+    }
+    return a.written != b.written ? a.written < b.written : a.sequence < b.sequence;
+}
 
 // The kept shapes, read from the folder once and again only when its files may have changed: the
 // folder is another one, its time stamp moved (the builder removed a labelled file), or the
@@ -95,6 +105,7 @@ struct ShapeCache {
     std::filesystem::path dir;
     std::optional<std::filesystem::file_time_type> time;
     std::uint64_t generation = 0;
+    std::uint64_t next_sequence = 0;
     std::vector<Kept> kept;
 };
 
@@ -116,15 +127,18 @@ void refresh(ShapeCache& cache, const std::filesystem::path& dir) {
     std::vector<Kept> kept;
     for (KeptFile& f : kept_files(dir)) {
         long seen = 0;
+        std::optional<std::uint64_t> sequence;
         for (const Kept& k : cache.kept) {
             if (cache.dir == dir && k.file.path == f.path) {
                 seen = k.seen;
+                sequence = k.sequence;
             }
         }
         try {
             InkShape shape = shape_of(read_png_gray(f.path));
             const auto written = written_at(f.path);
-            kept.push_back({std::move(f), std::move(shape), written, seen});
+            kept.push_back({std::move(f), std::move(shape), written,
+                            sequence ? *sequence : cache.next_sequence++, seen});
         } catch (const std::exception&) {
             // An unreadable file is left for the builder to skip; it takes no place in the cap.
         }
@@ -177,8 +191,7 @@ bool keep_unknown_segment(TemplateKind kind, const GrayImage& segment, const std
                 return false; // this shape is kept already
             }
             numbers.push_back(k.file.number);
-            if (least_seen == nullptr || k.seen < least_seen->seen ||
-                (k.seen == least_seen->seen && k.written < least_seen->written)) {
+            if (least_seen == nullptr || goes_before(k, *least_seen)) {
                 least_seen = &k;
             }
         }
@@ -205,7 +218,7 @@ bool keep_unknown_segment(TemplateKind kind, const GrayImage& segment, const std
         const auto at = std::find_if(cache.kept.begin(), cache.kept.end(), [&](const Kept& k) {
             return k.file.kind == kind ? k.file.number > next : k.file.kind != TemplateKind::Exp;
         });
-        cache.kept.insert(at, Kept{std::move(file), shape, written, 0});
+        cache.kept.insert(at, Kept{std::move(file), shape, written, cache.next_sequence++, 0});
         // The folder changed by this write only.
         cache.time = folder_time(dir);
         return true;

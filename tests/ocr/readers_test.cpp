@@ -1,3 +1,4 @@
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -400,6 +401,9 @@ TEST_F(ReadersTest, UnknownCollectionStaysSmall) {
     // A name no program would write is outside input too.
     std::filesystem::create_directories(dir);
     ocr::write_png_gray(bar_shape(0), dir / "exp_2147483647.png");
+    // Kept by an earlier run: older than anything kept from here on.
+    std::filesystem::last_write_time(dir / "exp_2147483647.png",
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     std::ofstream(dir / "exp_99999999999999999999999.png") << "not a png";
     // Blocks, slivers and pieces wider than high are never kept.
     EXPECT_FALSE(ocr::keep_unknown_segment(ocr::TemplateKind::Exp, GrayImage(40, 100, 0), dir));
