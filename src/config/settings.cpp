@@ -144,16 +144,20 @@ bool auto_map(const Config& cfg) {
     return setting_bool(cfg, "auto_map");
 }
 
+std::optional<Region> region(const Config& cfg, RegionKey key) {
+    return setting_region(cfg, region_key_name(key));
+}
+
 std::optional<Region> capture_region(const Config& cfg) {
-    return setting_region(cfg, "capture_region");
+    return region(cfg, RegionKey::EXP);
 }
 
 std::optional<Region> map_region(const Config& cfg) {
-    return setting_region(cfg, "map_region");
+    return region(cfg, RegionKey::MAP);
 }
 
 std::optional<Region> level_region(const Config& cfg) {
-    return setting_region(cfg, "level_region");
+    return region(cfg, RegionKey::LEVEL);
 }
 
 std::string theme(const Config& cfg) {

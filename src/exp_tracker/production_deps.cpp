@@ -29,6 +29,8 @@ tracker::TrackerDeps production_deps() {
     deps.ocr_level = [level_reader](const config::Region& region) {
         return level_reader->read(ocr::capture_region(region), true);
     };
+    deps.sample_exp = [](const config::Region& region) { ocr::ocr_exp(region); };
+    deps.sample_level = [](const config::Region& region) { ocr::ocr_level(region); };
     deps.ocr_map = [](const config::Region& region) { return ocr::ocr_map(region); };
     deps.capture_map = [](const config::Region& region) { return ocr::capture_region(region); };
     deps.read_map_capture = [](const ocr::RgbImage& capture) {
@@ -41,7 +43,6 @@ tracker::TrackerDeps production_deps() {
     deps.is_game_foreground = winapi::is_game_foreground;
     deps.is_game_or_magpie_visible = winapi::is_game_or_magpie_visible;
     deps.find_game_window_rect = winapi::find_game_window_rect;
-    deps.save_config = config::save_config;
     deps.exp_for_level = [](int level) { return static_cast<long long>(exp_table::exp_for_level(level)); };
     return deps;
 }

@@ -39,6 +39,10 @@ struct TrackerDeps {
     // (the level 1 to 200 or nothing, the characters read). Both readers put "?" in their text for
     // a character no template matches, and keep its segment for the template builder.
     std::function<std::pair<std::optional<int>, std::string>(const config::Region&)> ocr_level;
+    // One-off reads on the calling thread with readers of their own (never the poll worker's),
+    // for the debug images the template builder cuts up; what they read does not matter.
+    std::function<void(const config::Region&)> sample_exp;
+    std::function<void(const config::Region&)> sample_level;
     // (map name or empty text, matched a known name).
     std::function<std::pair<std::string, bool>(const config::Region&)> ocr_map;
     // The pixels of the map region, for watching it between reads. Throws when the region cannot be
@@ -52,8 +56,6 @@ struct TrackerDeps {
     std::function<bool(const std::string& title)> is_game_or_magpie_visible;
     std::function<std::optional<winapi::GameWindowRect>(const std::string& title)> find_game_window_rect;
 
-    // Writes the whole configuration; throws when it cannot.
-    std::function<void(const config::Config&)> save_config;
     // EXP needed to advance from a level.
     std::function<long long(int level)> exp_for_level;
 };
