@@ -103,6 +103,12 @@ private:
     // Runs `call` on the UI thread after `ms` milliseconds, unless the engine is gone by then.
     void _schedule(int ms, std::function<void(TrackerEngine&)> call);
     void _start_session(const std::string& map, double now, std::int64_t exp);
+    // A confirmed drop of the EXP: the level-up that was read, or one inferred from it.
+    void _on_exp_drop();
+    // Sets `character_level`, its label and the level of a session still open.
+    void _set_level(int lvl);
+    // What every level-up does: the session of the old level ends and the baseline restarts.
+    void _end_level();
     void _schedule_ui_tick(std::uint64_t generation);
     void _track_window_step();
     void _save_followed_regions();
