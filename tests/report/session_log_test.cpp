@@ -100,7 +100,7 @@ TEST(SessionLog, ReportsEachDamagedRowWithLineAndReasonAndKeepsTheRest) {
         {"2024-03-05,12:00:00,12:12:30,12.5,Mossy Hollow,57,-5,5925921",
          "exp_gained is not a whole number of at least 0: \"-5\""},
         {"2024-03-05,12:00:00,12:12:30,12.5,\"Mossy Hollow,57,1234567,5925921",
-         "a quoted field is not closed"},
+         "a quoted field is not closed on its line"},
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.row);
@@ -111,6 +111,22 @@ TEST(SessionLog, ReportsEachDamagedRowWithLineAndReasonAndKeepsTheRest) {
         ASSERT_EQ(log.rows.size(), 2u);
         EXPECT_EQ(log.rows[1].line, 4u);
     }
+}
+
+// A kill while appending cut the fourth line inside its quoted map name, and the tracker began its
+// next row on a line of its own. The cut quote must not pair with the quote of a later map name.
+TEST(SessionLog, ATornRowCostsOnlyItself) {
+    auto log =
+        report::read_session_log(std::filesystem::path(REPORT_TEST_DATA_DIR) / "torn_quote_sessions.csv");
+    ASSERT_EQ(log.skipped.size(), 1u);
+    EXPECT_EQ(log.skipped[0].line, 4u);
+    EXPECT_EQ(log.skipped[0].reason, "a quoted field is not closed on its line");
+    std::vector<std::size_t> lines;
+    for (const auto& row : log.rows) {
+        lines.push_back(row.line);
+    }
+    EXPECT_EQ(lines, (std::vector<std::size_t>{2, 3, 5, 6, 7}));
+    EXPECT_EQ(log.rows.back().map, "Ant Tunnel, Deep \"B2\"");
 }
 
 TEST(SessionLog, LongDamagedValuesAreShortenedInTheReason) {
