@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "report/text_format.h"
+#include "tracker/format.h"
 
 namespace report {
 namespace {
@@ -22,18 +23,18 @@ std::string render_summary(const Report& report) {
         text += report.since ? "No sessions since " + format_date(*report.since) + ".\n"
                              : std::string("No sessions in the log yet.\n");
     } else {
-        text += "Sessions: " + format_number(static_cast<std::int64_t>(report.sessions)) + " on " +
-                format_number(static_cast<std::int64_t>(report.ranking.size())) + " maps, " +
-                format_fixed(report.total_minutes / 60.0, 1) + " hours, " + format_number(report.total_exp) +
-                " EXP, from " + format_date(*report.first_date) + " to " + format_date(*report.last_date) +
-                "\n";
+        text += "Sessions: " + tracker::fmt_num(static_cast<std::int64_t>(report.sessions)) + " on " +
+                tracker::fmt_num(static_cast<std::int64_t>(report.ranking.size())) + " maps, " +
+                tracker::fixed_decimals(report.total_minutes / 60.0, 1) + " hours, " +
+                tracker::fmt_num(report.total_exp) + " EXP, from " + format_date(*report.first_date) +
+                " to " + format_date(*report.last_date) + "\n";
         text += "Best maps by EXP per hour:\n";
         for (std::size_t i = 0; i < report.ranking.size() && i < MAPS_LISTED; ++i) {
             const MapStats& map = report.ranking[i];
             text += "  " + std::to_string(i + 1) + ". " + shorten(map.map, NAME_CHARS) + ": " +
-                    (map.exp_per_hour ? format_number(*map.exp_per_hour) : std::string("-")) + " EXP/hr";
+                    (map.exp_per_hour ? tracker::fmt_num(*map.exp_per_hour) : std::string("-")) + " EXP/hr";
             if (map.level_share_per_hour) {
-                text += ", " + format_fixed(*map.level_share_per_hour, 2) + "% of a level/hr";
+                text += ", " + tracker::fixed_decimals(*map.level_share_per_hour, 2) + "% of a level/hr";
             }
             text += ", " + std::to_string(map.sessions) + (map.sessions == 1 ? " session\n" : " sessions\n");
         }
@@ -43,7 +44,7 @@ std::string render_summary(const Report& report) {
                     format_date(current.date) + " " + format_time_of_day(current.start_seconds) + ")";
             if (!current.what_if.empty() && current.what_if.front().hours_to_level) {
                 text += "; a whole level takes " +
-                        format_duration(*current.what_if.front().hours_to_level * 3600.0) + " on " +
+                        tracker::fmt_time(*current.what_if.front().hours_to_level * 3600.0) + " on " +
                         shorten(current.what_if.front().map, NAME_CHARS);
             }
             text += "\n";
