@@ -1,6 +1,14 @@
 #include "report/text_format.h"
 
+#include <cmath>
+
+#include "tracker/format.h"
+
 namespace report {
+
+std::string format_total_time(double seconds) {
+    return tracker::fmt_time(std::round(seconds));
+}
 
 std::string html_escape(std::string_view text) {
     std::string out;

@@ -10,6 +10,10 @@
 // (tracker/format.h), so the report shows a figure exactly as the window does.
 namespace report {
 
+// A total of session lengths to the nearest second, written as the window writes durations. The
+// lengths are known to a fraction of a second, so a 750 s session must not read "00:12:29".
+std::string format_total_time(double seconds);
+
 // `text` with &, <, >, " and ' replaced by entities, safe in element content and quoted attributes.
 std::string html_escape(std::string_view text);
 
