@@ -106,6 +106,7 @@ void TrackerEngine::_handle_poll_result(double now, std::optional<int> level_val
 
     if (state_.active_session) {
         state_.active_session->add_sample(now, *exp_val);
+        _journal_session(now);
     } else if (running_) {
         _start_session(state_.current_map.empty() ? "Unknown" : state_.current_map, now, *exp_val);
     }
@@ -134,8 +135,15 @@ void TrackerEngine::_note_unknown_reads(const UnknownReads& reads) {
     }
 }
 
+void TrackerEngine::_open_session(const std::string& map, double now, std::int64_t exp) {
+    // The system clock's time of `now`: the two clocks move apart only when the system clock is set.
+    const double wall = deps_.wall_now ? now + (deps_.wall_now() - deps_.now()) : now;
+    state_.active_session.emplace(map, now, exp, settings_.character_level(), wall);
+    state_._journal_written_at.reset();
+}
+
 void TrackerEngine::_start_session(const std::string& map, double now, std::int64_t exp) {
-    state_.active_session.emplace(map, now, exp, settings_.character_level());
+    _open_session(map, now, exp);
     view_._log("Session started: " + map);
 }
 
@@ -145,6 +153,7 @@ void TrackerEngine::_finalise_session() {
     }
     MapSession session = std::move(*state_.active_session);
     state_.active_session.reset();
+    _drop_journal();
 
     double dur = session.duration_sec();
     if (dur < settings_.min_session_sec()) {

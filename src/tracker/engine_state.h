@@ -45,6 +45,10 @@ struct EngineState {
     std::string current_map;
     std::string last_map_raw;
     std::optional<MapSession> active_session;
+    // When the open session was last written to the session journal (the tracker's clock), and
+    // whether writing it fails (said once).
+    std::optional<double> _journal_written_at;
+    bool _journal_failing = false;
     // The game window's client area that the regions were last placed from.
     std::optional<ClientRect> _tracked_rect;
     std::set<ReadProblem> read_problems;

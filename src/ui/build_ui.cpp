@@ -235,6 +235,7 @@ void ExpTracker::_write_startup_lines_and_timers() {
              "is replaced at the next save",
              true);
     }
+    _engine->_recover_open_session();
     _log_region_status();
     if (_state.first_run) {
         _log("Tip: more themes are available under \u2699 > Config.");
