@@ -5,29 +5,18 @@
 # (shared Qt keeps the LGPL simple: a player can swap the DLLs) with Qt's bundled zlib, libpng,
 # freetype, harfbuzz and pcre2.
 # The result goes to ${XDG_CACHE_HOME:-~/.cache}/exp_tracker/qt-<version>-mingw-<options hash>
-# (scripts/windows_build_cache.sh); a folder without its stamp is built again from scratch.
+# (scripts/windows_build.sh); a folder without its stamp is built again from scratch.
 # The last line printed is the prefix. --print-prefix only prints it (and fails if not built).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/debian_source.sh"
-source "$here/windows_build_cache.sh"
+source "$here/windows_build.sh"
 
 version=$(dpkg-query -W -f='${Version}' qt6-base-dev)  # e.g. 6.4.2+dfsg-10
 upstream=${version%%+*}
 upstream=${upstream%%-*}
-mingw=x86_64-w64-mingw32
 options=(
-    -DCMAKE_BUILD_TYPE=Release
-    -DCMAKE_SYSTEM_NAME=Windows
-    -DCMAKE_SYSTEM_PROCESSOR=x86_64
-    -DCMAKE_C_COMPILER=$mingw-gcc-posix
-    -DCMAKE_CXX_COMPILER=$mingw-g++-posix
-    -DCMAKE_RC_COMPILER=$mingw-windres
-    -DCMAKE_FIND_ROOT_PATH=/usr/$mingw
-    -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER
-    -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY
-    -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
-    -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY
+    "${windows_cross_options[@]}"
     -DQT_QMAKE_TARGET_MKSPEC=win32-g++
     -DQT_HOST_PATH=/usr
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake

@@ -3,31 +3,22 @@
 # the same version as the host's libspng, as a static library over Debian's MinGW zlib
 # (libz-mingw-w64-dev), with a CMake package file (spng::spng_static) for the cross build.
 # The result goes to ${XDG_CACHE_HOME:-~/.cache}/exp_tracker/spng-<version>-mingw-<options hash>
-# (scripts/windows_build_cache.sh). The last line printed is the prefix; --print-prefix only
+# (scripts/windows_build.sh). The last line printed is the prefix; --print-prefix only
 # prints it (and fails if it is not built).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/debian_source.sh"
-source "$here/windows_build_cache.sh"
+source "$here/windows_build.sh"
 
 version=$(dpkg-query -W -f='${source:Version}' libspng-dev)  # e.g. 0.7.3-3
 upstream=${version%%-*}
-mingw=x86_64-w64-mingw32
-zlib=$(realpath "$($mingw-gcc-posix -print-file-name=libz.a)")  # Debian's libz-mingw-w64-dev
 options=(
-    -DCMAKE_BUILD_TYPE=Release
-    -DCMAKE_SYSTEM_NAME=Windows
-    -DCMAKE_SYSTEM_PROCESSOR=x86_64
-    -DCMAKE_C_COMPILER=$mingw-gcc-posix
-    -DCMAKE_FIND_ROOT_PATH=/usr/$mingw
-    -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER
-    -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY
-    -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
+    "${windows_cross_options[@]}"
     # Its CMake file names the shared target in the static part too, so both are built.
     -DSPNG_SHARED=ON
     -DSPNG_STATIC=ON
     -DBUILD_EXAMPLES=OFF
-    -DZLIB_LIBRARY=$zlib
+    -DZLIB_LIBRARY=$windows_zlib
     -DZLIB_INCLUDE_DIR=/usr/$mingw/include
 )
 windows_build_setup spng-$upstream-mingw "libspng $upstream" "$version" "${options[@]}"
@@ -53,7 +44,7 @@ if(NOT TARGET spng::spng_static)
         IMPORTED_LOCATION "\${_spng_prefix}/lib/libspng_static.a"
         INTERFACE_INCLUDE_DIRECTORIES "\${_spng_prefix}/include"
         INTERFACE_COMPILE_DEFINITIONS SPNG_STATIC
-        INTERFACE_LINK_LIBRARIES "$zlib")
+        INTERFACE_LINK_LIBRARIES "$windows_zlib")
 endif()
 set(SPNG_FOUND TRUE)
 CONFIG

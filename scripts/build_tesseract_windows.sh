@@ -6,36 +6,25 @@
 # no other image formats, no network or archive support, no OpenMP. Everything is linked
 # statically into one tesseract.exe, stripped, that needs no DLL beside it.
 # The result goes to ${XDG_CACHE_HOME:-~/.cache}/exp_tracker/tesseract-<version>-mingw-<hash>
-# (scripts/windows_build_cache.sh):
+# (scripts/windows_build.sh):
 #   bin/tesseract.exe, tessdata/eng.traineddata (from the host's tesseract-ocr-eng),
 #   licenses/ (Tesseract, Leptonica, libpng, the English data), sources.txt (what it is built from)
 # The last line printed is the prefix; --print-prefix only prints it (and fails if not built).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/debian_source.sh"
-source "$here/windows_build_cache.sh"
+source "$here/windows_build.sh"
 
 tesseract_version=$(dpkg-query -W -f='${source:Version}' tesseract-ocr) # e.g. 5.3.0-2
 leptonica_version=$(dpkg-query -W -f='${source:Version}' liblept5)      # e.g. 1.82.0-3
 eng_version=$(dpkg-query -W -f='${Version}' tesseract-ocr-eng)
 eng=$(dpkg -L tesseract-ocr-eng | grep '/eng\.traineddata$')
 upstream=${tesseract_version%%-*}
-mingw=x86_64-w64-mingw32
-zlib=$(realpath "$($mingw-gcc-posix -print-file-name=libz.a)")
 cross=(
     -G Ninja
-    -DCMAKE_BUILD_TYPE=Release
-    -DCMAKE_SYSTEM_NAME=Windows
-    -DCMAKE_SYSTEM_PROCESSOR=x86_64
-    -DCMAKE_C_COMPILER=$mingw-gcc-posix
-    -DCMAKE_CXX_COMPILER=$mingw-g++-posix
-    -DCMAKE_RC_COMPILER=$mingw-windres
-    -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER
-    -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY
-    -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
-    -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY
+    "${windows_cross_options[@]}"
     -DBUILD_SHARED_LIBS=OFF
-    -DZLIB_LIBRARY=$zlib
+    -DZLIB_LIBRARY=$windows_zlib
     -DZLIB_INCLUDE_DIR=/usr/$mingw/include
     # The host's pkg-config would hand over Linux libraries.
     -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON

@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
 # Sourced by the scripts that build a third-party library or program for Windows once per machine
-# (build_qt_windows.sh, build_spng_windows.sh, build_tesseract_windows.sh). Each result lives in
-# ${XDG_CACHE_HOME:-~/.cache}/exp_tracker/<name>-<hash of its version and options>; a stamp
+# (build_qt_windows.sh, build_spng_windows.sh, build_tesseract_windows.sh): what their builds
+# share, and their cache.
+#
+# mingw, windows_cross_options: CMake options of a cross build for 64-bit Windows with Debian's
+# MinGW-w64 (posix threads), which looks for libraries, headers and packages in MinGW's folder
+# only; windows_zlib: Debian's static MinGW zlib (libz-mingw-w64-dev).
+#
+# Each result lives in# ${XDG_CACHE_HOME:-~/.cache}/exp_tracker/<name>-<hash of its version and options>; a stamp
 # written last marks it complete, a lock lets one build run at a time per machine, and a second
 # run waits for the first and then uses its result.
 #
@@ -14,6 +20,22 @@
 #                                           the prefix when the result is already there
 #   windows_build_done                      records KEY..., writes the stamp, removes the work
 #                                           folder and prints the prefix as the last line
+
+mingw=x86_64-w64-mingw32
+windows_cross_options=(
+    -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_SYSTEM_NAME=Windows
+    -DCMAKE_SYSTEM_PROCESSOR=x86_64
+    -DCMAKE_C_COMPILER=$mingw-gcc-posix
+    -DCMAKE_CXX_COMPILER=$mingw-g++-posix
+    -DCMAKE_RC_COMPILER=$mingw-windres
+    -DCMAKE_FIND_ROOT_PATH=/usr/$mingw
+    -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER
+    -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY
+    -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
+    -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY
+)
+windows_zlib=$(realpath "$($mingw-gcc-posix -print-file-name=libz.a)")
 
 windows_build_setup() {
     local name=$1
