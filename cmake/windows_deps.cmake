@@ -58,9 +58,9 @@ set(SPNG_DIR ${EXPT_WINDOWS_SPNG_PREFIX}/lib/cmake/SPNG)
 
 if(EXPT_BUILD_UI)
     expt_require_windows_build(EXPT_WINDOWS_QT_PREFIX build_qt_windows.sh lib/cmake/Qt6/Qt6Config.cmake
-                               "about 20 minutes on 2 cores")
+                               "about 13 minutes on 2 cores")
     expt_require_windows_build(EXPT_WINDOWS_TESSERACT_PREFIX build_tesseract_windows.sh bin/tesseract.exe
-                               "a few minutes")
+                               "about 2 minutes on 2 cores")
     # Qt built again with other options has another prefix: forget where an earlier configure found
     # Qt's packages, or the build would go on with the old Qt.
     string(FIND "${Qt6_DIR}" "${EXPT_WINDOWS_QT_PREFIX}/" _at)

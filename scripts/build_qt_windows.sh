@@ -52,7 +52,7 @@ windows_build_setup qt-$upstream-mingw "Qt $upstream" "$version" "${options[@]}"
 windows_build_print_prefix "$@"
 windows_build_lock
 
-echo "Building Qt $upstream for Windows (once per machine; about 20 minutes on 2 cores)."
+echo "Building Qt $upstream for Windows (once per machine; about 13 minutes on 2 cores)."
 echo "Work folder: $work"
 rm -rf "$prefix"
 # A build cut short (a closed session, a reboot) goes on where it stopped: the work folder is

@@ -60,7 +60,7 @@ windows_build_setup tesseract-$upstream-mingw "Tesseract $upstream" \
 windows_build_print_prefix "$@"
 windows_build_lock
 
-echo "Building Tesseract $upstream for Windows (once per machine; about 10 minutes on 2 cores)."
+echo "Building Tesseract $upstream for Windows (once per machine; about 2 minutes on 2 cores)."
 rm -rf "$work" "$prefix"
 mkdir -p "$work/alias"
 deps=$work/deps

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Windows release, build/release/ExpTracker-<version>-windows-x64.zip: libspng, Qt and
-# Tesseract for Windows are built once per machine into the user's cache (Qt takes about 20
-# minutes on 2 cores the first time, Tesseract a few), then the release build cross-builds every
+# Tesseract for Windows are built once per machine into the user's cache (Qt takes about 13
+# minutes on 2 cores the first time, Tesseract about 2), then the release build cross-builds every
 # program with MinGW-w64 and CPack packs the zip. The last line printed is the zip's path.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -11,8 +11,8 @@ export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACH
 
 # The release build also cross-builds every program and test for Windows with MinGW-w64
 # (cmake/windows_cross_build.cmake), against libspng and Qt built for Windows once per machine
-# into the user's cache, with the Tesseract that the release ships (Qt takes about 20 minutes on
-# 2 cores the first time, Tesseract a few; later runs find them there).
+# into the user's cache, with the Tesseract that the release ships (Qt takes about 13 minutes on
+# 2 cores the first time, Tesseract about 2; later runs find them there).
 bash scripts/build_spng_windows.sh
 bash scripts/build_qt_windows.sh
 bash scripts/build_tesseract_windows.sh
