@@ -81,7 +81,7 @@ Table parse_exp_table(std::string_view text) {
 }
 
 Table read_exp_table_file(const std::filesystem::path& file) {
-    return parse_exp_table(base::read_file_bytes(file));
+    return parse_exp_table(base::read_file_bytes(file, EXP_TABLE_MAX_BYTES));
 }
 
 Table _load_exp_table() {

@@ -148,6 +148,7 @@ TEST_F(ConfigFile, UnreadableFileIsMovedAsideAndDefaultsAreUsed) {
         {"truncated", "{\"theme\": \"dark\", \"window_x\": 1"},
         {"binary", std::string("\x89PNG\r\n\x1a\n\x00\xff\xfe", 11)},
         {"trailing data", "{} {}"},
+        {"larger than a configuration can be", "{}" + std::string(config::CONFIG_MAX_BYTES, ' ')},
     };
     if (DEFAULT_CODE_PAGE_IS_UTF8) {
         cases.emplace_back("not UTF-8", "{\"theme\": \"\xe9\"}");
@@ -166,6 +167,34 @@ TEST_F(ConfigFile, UnreadableFileIsMovedAsideAndDefaultsAreUsed) {
         EXPECT_TRUE(messages[0].starts_with("[ERROR] Config file was unreadable ("));
         EXPECT_TRUE(messages[0].ends_with("); backed up to exp_tracker_config.json.corrupt")) << messages[0];
     }
+}
+
+// The size alone refuses a file, before any of it is read, and the log says so.
+TEST_F(ConfigFile, OversizedFileIsRefusedWithItsSize) {
+    std::filesystem::resize_file(dir.write("exp_tracker_config.json", "{}"), config::CONFIG_MAX_BYTES + 1);
+    LogCapture log;
+    EXPECT_EQ(config::load_config_reporting_damage().damaged, config::DamagedFile::KEPT);
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_EQ(log.messages()[0], "[ERROR] Config file was unreadable (the file is " +
+                                     std::to_string(config::CONFIG_MAX_BYTES + 1) + " bytes, more than the " +
+                                     std::to_string(config::CONFIG_MAX_BYTES) +
+                                     " it may have); backed up to exp_tracker_config.json.corrupt");
+    EXPECT_EQ(std::filesystem::file_size(backup()), config::CONFIG_MAX_BYTES + 1);
+}
+
+// A configuration that would be refused at the next start (keys added by hand, laid out longer than
+// they were typed) is not written: the last good file stays.
+TEST_F(ConfigFile, SaveThatWouldBeTooLargeToReadBackKeepsTheOldFile) {
+    dir.write("exp_tracker_config.json", DEFAULTS_TEXT);
+    config::Config cfg = config::DEFAULT_CONFIG();
+    cfg["notes"] = std::string(config::CONFIG_MAX_BYTES, 'x');
+    try {
+        config::save_config(cfg);
+        ADD_FAILURE() << "saved";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("more than the 1048576 bytes"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(TempDir::read(file()), DEFAULTS_TEXT);
 }
 
 TEST_F(ConfigFile, FailedBackupIsLoggedAndTheFileStays) {

@@ -50,6 +50,8 @@ TEST_F(ExpTableFile, BadFileLogsOneLineAndFallsBack) {
         {"value negative real", R"({"1": -7.5})"},
         {"key negative", R"({"-1": 10})"},
         {"not UTF-8", "{\"_note\": \"\xff\", \"1\": 10}"},
+        // A good table padded past the limit is refused before it is read.
+        {"too large", "{\"1\": 10}" + std::string(exp_table::EXP_TABLE_MAX_BYTES, ' ')},
     };
     auto path = (dir / "exp_table.json").string();
     for (const auto& [name, content] : cases) {
