@@ -8,11 +8,27 @@
 
 namespace ocr {
 
+// The largest image a read takes. It is checked against the file's size and header, before
+// anything of the image is decoded, so a small file that claims an enormous image costs nothing.
+struct PngLimits {
+    std::uint32_t max_width;
+    std::uint32_t max_height;
+    std::uint64_t max_pixels;
+};
+
+// Any image file unless told otherwise: templates and the characters kept while tracking, which are
+// some 100 pixels high, and hand-made ones many times that size. Even the prepared images of a
+// 1920 x 1080 HUD fit. A read within these stays under some 40 MB and 0.2 s.
+inline constexpr PngLimits IMAGE_FILE_LIMITS{16384, 16384, std::uint64_t{8} << 20};
+// Prepared (debug) images of the largest regions the readers take, and whole screen captures.
+inline constexpr PngLimits PREPARED_IMAGE_LIMITS{65536, 16384, std::uint64_t{64} << 20};
+
 // Reads a PNG of any colour type and bit depth. The gray form uses the ITU-R 601-2 luma of the
 // RGB pixels, so a gray PNG reads back unchanged; alpha is dropped.
-// Throws std::runtime_error naming the file when it is missing, unreadable or not a PNG.
-GrayImage read_png_gray(const std::filesystem::path& path);
-RgbImage read_png_rgb(const std::filesystem::path& path);
+// Throws std::runtime_error naming the file when it is missing, unreadable, not a PNG or larger
+// than `limits` ("PNG image too large: ...").
+GrayImage read_png_gray(const std::filesystem::path& path, const PngLimits& limits = IMAGE_FILE_LIMITS);
+RgbImage read_png_rgb(const std::filesystem::path& path, const PngLimits& limits = IMAGE_FILE_LIMITS);
 
 // Writes an 8-bit gray / 8-bit RGB PNG. The bytes go to a temporary file in the same folder that
 // is then renamed into place, so a reader never sees a half-written file and two writers never
