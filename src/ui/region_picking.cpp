@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "config/region_limits.h"
 #include "ui/region_selector.h"
 
 namespace ui {
@@ -23,7 +24,12 @@ void pick_region(QWidget* main_window, const QString& prompt, const std::string&
         auto on_done = [=](std::optional<config::Region> region) {
             region_done(main_window, region, config_key, label, hooks);
         };
-        auto* selector = new RegionSelector(on_done, prompt, main_window->screen());
+        std::optional<RegionSelector::SizeLimit> limit;
+        if (const std::optional<config::RegionKind> kind = config::region_kind_for_key(config_key)) {
+            limit = RegionSelector::SizeLimit{config::region_size_limit(*kind),
+                                              QString::fromUtf8(config::region_kind_text(*kind))};
+        }
+        auto* selector = new RegionSelector(on_done, prompt, main_window->screen(), limit);
         // Owned by the main window while it runs, removed once it has reported.
         selector->setParent(main_window);
         QObject::connect(selector, &RegionSelector::finished, selector, &QObject::deleteLater);
