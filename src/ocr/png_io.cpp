@@ -1,17 +1,20 @@
 #include "ocr/png_io.h"
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <random>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
 #include <spng.h>
 
+#include "base/system_files.h"
 #include "config/paths.h"
 #include "ocr/image_ops.h"
 
@@ -167,16 +170,48 @@ std::vector<std::uint8_t> encode(const std::uint8_t* pixels, std::size_t size, i
     return std::vector<std::uint8_t>(owned.get(), owned.get() + len);
 }
 
+// "{process id}-{count}": unique among all writers that run at the same time, and it tells whose a
+// file left behind is.
 std::string unique_suffix() {
-    static const std::uint64_t seed = [] {
-        std::random_device device;
-        return (std::uint64_t{device()} << 32) ^ device();
-    }();
     static std::atomic<std::uint64_t> counter{0};
-    char text[40];
-    std::snprintf(text, sizeof text, "%016llx-%llu", static_cast<unsigned long long>(seed),
-                  static_cast<unsigned long long>(counter.fetch_add(1)));
-    return text;
+    return std::to_string(base::current_process_id()) + "-" + std::to_string(counter.fetch_add(1));
+}
+
+bool all_digits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool all_hex(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The writer of a temporary file name ".{name}.{pid}-{n}.tmp": its process id; 0 for the names of
+// earlier versions, ".{name}.{16 hex digits}-{n}.tmp", which say nothing of their writer; nothing for
+// any other name.
+std::optional<long long> temp_file_writer(std::string_view name) {
+    constexpr std::string_view SUFFIX = ".tmp";
+    if (!name.starts_with('.') || !name.ends_with(SUFFIX)) {
+        return std::nullopt;
+    }
+    name.remove_suffix(SUFFIX.size());
+    const std::size_t dash = name.rfind('-');
+    const std::size_t dot = name.rfind('.', dash);
+    if (dash == std::string_view::npos || dot == std::string_view::npos || dot == 0 ||
+        !all_digits(name.substr(dash + 1))) {
+        return std::nullopt;
+    }
+    const std::string_view writer = name.substr(dot + 1, dash - dot - 1);
+    if (writer.size() == 16 && all_hex(writer)) {
+        return 0;
+    }
+    long long pid = 0;
+    if (!all_digits(writer) ||
+        std::from_chars(writer.data(), writer.data() + writer.size(), pid).ec != std::errc{}) {
+        return std::nullopt;
+    }
+    return pid;
 }
 
 } // namespace
@@ -209,6 +244,23 @@ void write_file_atomically(const std::vector<std::uint8_t>& bytes, const std::fi
         std::filesystem::remove(tmp, ignored);
         throw std::runtime_error("Cannot replace " + where(path) + ": " + ec.message());
     }
+}
+
+int remove_left_over_temp_files(const std::filesystem::path& folder,
+                                const std::function<bool(long long pid)>& writer_running) {
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::optional<long long> writer = temp_file_writer(config::path_to_utf8(it->path().filename()));
+        if (!writer || (*writer != 0 && writer_running(*writer))) {
+            continue;
+        }
+        std::error_code removing;
+        if (it->is_regular_file(removing) && std::filesystem::remove(it->path(), removing)) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 RgbImage read_png_rgb(const std::filesystem::path& path, const PngLimits& limits) {

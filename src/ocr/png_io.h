@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "ocr/image.h"
@@ -37,9 +38,18 @@ RgbImage read_png_rgb(const std::filesystem::path& path, const PngLimits& limits
 void write_png_gray(const GrayImage& img, const std::filesystem::path& path, int compression_level = 6);
 void write_png_rgb(const RgbImage& img, const std::filesystem::path& path, int compression_level = 6);
 
-// Writes `bytes` to a temporary file in the folder of `path` and renames it into place.
-// Throws std::runtime_error naming the file when that fails; no temporary file is left behind.
+// Writes `bytes` to a temporary file in the folder of `path`, ".{name}.{process id}-{n}.tmp", and
+// renames it into place. Throws std::runtime_error naming the file when that fails; no temporary
+// file is left behind then. A process ended in the middle of a write leaves its file, which
+// remove_left_over_temp_files clears.
 void write_file_atomically(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& path);
+
+// Removes from `folder` the temporary files of writes whose process has ended: those whose process
+// id `writer_running` says runs no more, and those of earlier versions, whose names carry no id.
+// Other files, and temporary files of running writers, stay. Returns how many were removed; a
+// missing folder or a file that cannot be removed is skipped. Never throws.
+int remove_left_over_temp_files(const std::filesystem::path& folder,
+                                const std::function<bool(long long pid)>& writer_running);
 
 // The PNG bytes of an 8-bit gray image (what write_png_gray puts in the file).
 // Throws std::runtime_error when the encoder fails.

@@ -132,6 +132,33 @@ TEST_F(StartUp, FailureAfterTakingTheLockReleasesIt) {
     EXPECT_FALSE(run.stderr_text().empty());
 }
 
+// Writes cut short by an earlier end (a kill, a crash) left temporary files beside the templates and
+// debug images; a start that takes the lock clears those whose writer has ended, even when Qt then
+// cannot start, and keeps those of a writer still running.
+TEST_F(StartUp, StartClearsTemporaryFilesOfEndedWriters) {
+    const std::string running = std::to_string(::getpid());
+    const std::vector<std::string> left_over = {
+        "debug_images/.exp_preprocessed.png.999999999-3.tmp", "templates/exp/.5.png.999999999-0.tmp",
+        "templates/level/.1.png.0123456789abcdef-12.tmp", "templates/unknown/.exp_4.png.999999999-1.tmp"};
+    const std::vector<std::string> kept = {"templates/exp/5.png",
+                                           "templates/exp/.5.png." + running + "-0.tmp",
+                                           "debug_images/exp_preprocessed.png"};
+    for (const auto& name : left_over) {
+        dir.write(name, "partial");
+    }
+    for (const auto& name : kept) {
+        dir.write(name, "whole");
+    }
+    ChildProcess run(exe().string(), {}, NO_DISPLAY);
+    EXPECT_NE(run.wait(), 0);
+    for (const auto& name : left_over) {
+        EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+    }
+    for (const auto& name : kept) {
+        EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+    }
+}
+
 TEST_F(StartUp, LogThatCannotBeOpenedEndsTheStartBeforeAnything) {
     dir.write("exp_tracker.log/keep", "x"); // a folder where the log file should be
     ChildProcess run(exe().string(), {}, NO_DISPLAY);

@@ -312,3 +312,29 @@ TEST(PngIo, RefusesImagesBeyondTheLimitsBeforeDecoding) {
     EXPECT_EQ(largest.width, 16384);
     EXPECT_EQ(largest.height, 512);
 }
+
+// A write cut short leaves ".{name}.{pid}-{n}.tmp"; only those of writers that have ended, and those
+// of earlier versions (16 hex digits, no process id), are cleared.
+TEST(PngIo, LeftOverTemporaryFilesOfEndedWritersAreRemoved) {
+    TempDir dir;
+    const char* const removed[] = {".0.png.4242-0.tmp", ".exp_preprocessed.png.4242-17.tmp",
+                                   ".5.png.0123456789abcdef-3.tmp"};
+    const char* const kept[] = {
+        ".0.png.77-1.tmp",  "0.png",    ".0.png.tmp", "x.png.4242-0.tmp", ".0.png.42x-0.tmp",
+        ".0.png.4242-.tmp", "notes.txt"};
+    for (const char* name : removed) {
+        dir.write(name, "partial");
+    }
+    for (const char* name : kept) {
+        dir.write(name, "keep");
+    }
+    const auto running = [](long long pid) { return pid == 77; };
+    EXPECT_EQ(ocr::remove_left_over_temp_files(dir.path(), running), 3);
+    for (const char* name : removed) {
+        EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+    }
+    for (const char* name : kept) {
+        EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+    }
+    EXPECT_EQ(ocr::remove_left_over_temp_files(dir / "missing", running), 0);
+}
