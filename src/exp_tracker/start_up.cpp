@@ -68,6 +68,7 @@ void remove_left_over_temp_files() {
 
 // The window and its event loop, with the lock held; the lock is released on every way out.
 int run_window(int& argc, char** argv) {
+    logging::rotate_log_if_large();
     remove_left_over_temp_files();
     previous_handler = qInstallMessageHandler(handle_qt_message);
     try {

@@ -2,6 +2,7 @@
 // against a lock, a missing EXP table and an unwritable log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -210,6 +211,44 @@ TEST_P(TerminationSignal, ClosesLikeTheCloseButton) {
     EXPECT_NE(saved.find("\"window_x\": 310,"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\"theme\": \"amber\""), std::string::npos) << saved;
     EXPECT_NE(log_messages().back().find("Termination requested; closing."), std::string::npos);
+}
+
+// A refused start finds the log past its size limit while the first instance runs: it must leave
+// the file where it is, since the running instance goes on writing into it. The next start that
+// takes the lock moves it aside whole, with every line of both.
+TEST_F(StartUp, RefusedStartLeavesTheRunningInstancesLogInPlace) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        GTEST_SKIP() << "needs an X display";
+    }
+    std::filesystem::copy_file(EXPT_SOURCE_DATA_DIR "/exp_table.json", dir / "exp_table.json");
+    ChildProcess first(exe().string(), {});
+    ASSERT_TRUE(window_shows(first.pid(), "Velmorra EXP Tracker"));
+    {
+        std::ofstream log(dir / "exp_tracker.log", std::ios::binary | std::ios::app);
+        const std::string line(99, 'x');
+        for (std::uintmax_t written = 0; written < (std::uintmax_t{5} << 20); written += line.size() + 1) {
+            log << line << '\n';
+        }
+    }
+    ChildProcess refused(exe().string(), {}, NO_DISPLAY);
+    EXPECT_EQ(refused.wait(), 0) << refused.stderr_text();
+    EXPECT_FALSE(std::filesystem::exists(dir / "exp_tracker.log.1"));
+    ::kill(first.pid(), SIGTERM);
+    EXPECT_EQ(first.wait(), 0) << first.stderr_text();
+    auto messages = log_messages();
+    EXPECT_EQ(messages.front(), BANNER);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), REFUSED), messages.end());
+    EXPECT_NE(messages.back().find("Termination requested; closing."), std::string::npos) << messages.back();
+
+    ChildProcess next(exe().string(), {}, NO_DISPLAY);
+    EXPECT_NE(next.wait(), 0); // it takes the lock, then Qt finds no display
+    const std::string moved = TempDir::read(dir / "exp_tracker.log.1");
+    EXPECT_NE(moved.find(REFUSED), std::string::npos);
+    EXPECT_NE(moved.find("Termination requested; closing."), std::string::npos);
+    messages = log_messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front(), BANNER);
+    EXPECT_LT(std::filesystem::file_size(dir / "exp_tracker.log"), 4096u);
 }
 
 INSTANTIATE_TEST_SUITE_P(StartUp, TerminationSignal, ::testing::Values(SIGTERM, SIGHUP),
