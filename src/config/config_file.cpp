@@ -30,8 +30,7 @@ Config read_config_file(const std::filesystem::path& file) {
     std::string text = config_text(base::read_file_bytes(file, CONFIG_MAX_BYTES));
     Config cfg = parse_json_text(text);
     if (!cfg.is_object()) {
-        throw std::runtime_error("the top-level value is " + std::string(cfg.type_name()) +
-                                 ", not an object");
+        throw std::runtime_error("the top-level value is " + json_type_name(cfg) + ", not an object");
     }
     return cfg;
 }

@@ -63,7 +63,7 @@ Table parse_exp_table(std::string_view text) {
     base::check_utf8(text);
     auto root = config::parse_json_text(text);
     if (!root.is_object()) {
-        throw std::runtime_error("the top-level value is " + std::string(root.type_name()) +
+        throw std::runtime_error("the top-level value is " + config::json_type_name(root) +
                                  ", not an object");
     }
     Table table;

@@ -25,14 +25,14 @@ std::vector<std::string> parse_map_names(std::string_view bytes) {
     }
     nlohmann::ordered_json value = parse_json_text(bytes);
     if (!value.is_array()) {
-        throw std::runtime_error("expected a JSON array of strings, found " + std::string(value.type_name()));
+        throw std::runtime_error("expected a JSON array of strings, found " + json_type_name(value));
     }
     std::vector<std::string> names;
     names.reserve(value.size());
     for (std::size_t i = 0; i < value.size(); ++i) {
         if (!value[i].is_string()) {
-            throw std::runtime_error("expected a JSON array of strings, found " +
-                                     std::string(value[i].type_name()) + " at index " + std::to_string(i));
+            throw std::runtime_error("expected a JSON array of strings, found " + json_type_name(value[i]) +
+                                     " at index " + std::to_string(i));
         }
         names.push_back(value[i].get<std::string>());
     }

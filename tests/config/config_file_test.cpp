@@ -7,6 +7,7 @@
 #include "base/system_files.h"
 #include "config/config_file.h"
 #include "config/paths.h"
+#include "config/settings.h"
 #include "log_capture.h"
 #include "temp_dir.h"
 
@@ -86,6 +87,7 @@ TEST_F(ConfigFile, LoadAndSaveKeepEveryValueTypeAndPlace) {
               " \"custom\": {\"nested\": {\"list\": [1, 2.50, [], {}], \"flag\": true, \"none\": null}},\n"
               " \"poll_interval_sec\": 1.0,\n \"min_session_sec\": 30,\n"
               " \"ratio\": 1e16, \"small\": 0.00001, \"big\": 1E400, \"nan\": NaN, \"neg\": -Infinity,\n"
+              " \"huge\": 18446744073709551616, \"window_y\": -99999999999999999999,\n"
               " \"capture_region\": {\"left\": 10, \"top\": 20, \"width\": 300, \"height\": 40},\n"
               " \"theme\": \"amber\",\n \"slash\": \"a/b\\u007f\\u0001\"\n}");
     const std::string expected = R"({
@@ -111,6 +113,8 @@ TEST_F(ConfigFile, LoadAndSaveKeepEveryValueTypeAndPlace) {
   "big": Infinity,
   "nan": NaN,
   "neg": -Infinity,
+  "huge": 18446744073709551616,
+  "window_y": -99999999999999999999,
   "capture_region": {
     "left": 10,
     "top": 20,
@@ -122,14 +126,15 @@ TEST_F(ConfigFile, LoadAndSaveKeepEveryValueTypeAndPlace) {
   "level_region": null,
   "character_level": 1,
   "map_confirm_reads": 3,
-  "window_x": 100,
-  "window_y": 100
+  "window_x": 100
 })";
     LogCapture log;
     config::Config cfg = config::load_config();
     EXPECT_EQ(cfg["game_window_title"], "Velmorra \xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80");
     EXPECT_TRUE(cfg["poll_interval_sec"].is_number_float());
     EXPECT_TRUE(cfg["min_session_sec"].is_number_integer());
+    // A known key holding an integer no setting can take reads as its default.
+    EXPECT_EQ(config::window_y(cfg), 100);
     config::save_config(cfg);
     EXPECT_EQ(TempDir::read(file()), native(expected));
 

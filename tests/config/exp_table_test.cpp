@@ -45,6 +45,7 @@ TEST_F(ExpTableFile, BadFileLogsOneLineAndFallsBack) {
         {"value boolean", R"({"1": true})"},
         {"value NaN", R"({"1": NaN})"},
         {"value too large", R"({"1": 1e30})"},
+        {"value beyond 64 bits", R"({"1": 18446744073709551616})"},
         {"value negative", R"({"1": -7})"},
         {"value negative text", R"({"1": "-5"})"},
         {"value negative real", R"({"1": -7.5})"},
