@@ -11,33 +11,27 @@
 // since the readers enlarge every capture many times over; it is refused instead.
 namespace config {
 
-enum class RegionKind { EXP, LEVEL, MAP };
-
 struct RegionSizeLimit {
     int max_width;
     int max_height;
 };
 
-// The largest region of each kind, in physical pixels. Each is about twice, in each direction, what
+// The largest region of each key, in physical pixels. Each is about twice, in each direction, what
 // its text takes on a 3840 x 2160 game client (the EXP number 456 x 31, the level 173 x 85, the map
 // name about 630 x 20), so an 8K client's auto-detected regions still fit, and a read of the largest
 // region stays within some 60 MB and 0.15 s.
-RegionSizeLimit region_size_limit(RegionKind kind);
+RegionSizeLimit region_size_limit(RegionKey key);
 // The largest of them in each direction: no capture of any region is larger than this.
 RegionSizeLimit largest_region_size();
 
-// What a region of the kind frames: "EXP number", "level number", "map name".
-std::string_view region_kind_text(RegionKind kind);
-
-// The kind of region stored under a configuration key ("capture_region", "level_region",
-// "map_region"); nothing for any other key.
-std::optional<RegionKind> region_kind_for_key(std::string_view config_key);
+// What a region frames: "EXP number", "level number", "map name".
+std::string_view region_text(RegionKey key);
 
 bool region_fits(const Region& region, const RegionSizeLimit& limit);
 
-// When `region` is too large for its kind: why, and what to do, for the window to show; for example
+// When `region` is too large for what it frames: why, and what to do, for the window to show; for example
 // "the EXP region is 1920x1080 pixels, larger than the 960x64 an EXP number takes; set it again with
 // ⚙ > Reset Regions > Auto-detect (or Set EXP Region)". Nothing when it fits.
-std::optional<std::string> region_too_large(RegionKind kind, const Region& region);
+std::optional<std::string> region_too_large(RegionKey key, const Region& region);
 
 } // namespace config

@@ -14,7 +14,15 @@ namespace exp_tracker {
 
 tracker::TrackerDeps production_deps() {
     tracker::TrackerDeps deps;
-    deps.now = [] {
+    // The system clock at start-up, moved on by the steady clock.
+    const auto wall_at_start = std::chrono::system_clock::now();
+    const auto steady_at_start = std::chrono::steady_clock::now();
+    deps.now = [wall_at_start, steady_at_start] {
+        using namespace std::chrono;
+        return duration<double>(wall_at_start.time_since_epoch() + (steady_clock::now() - steady_at_start))
+            .count();
+    };
+    deps.wall_now = [] {
         using namespace std::chrono;
         return duration<double>(system_clock::now().time_since_epoch()).count();
     };
@@ -24,14 +32,16 @@ tracker::TrackerDeps production_deps() {
     auto exp_reader = std::make_shared<ocr::ExpReader>();
     auto level_reader = std::make_shared<ocr::LevelReader>();
     deps.ocr_exp = [exp_reader](const config::Region& region, std::optional<std::int64_t> prev) {
-        return exp_reader->read(ocr::capture_region(region, config::RegionKind::EXP), prev, true);
+        return exp_reader->read(ocr::capture_region(region, config::RegionKey::EXP), prev, true);
     };
     deps.ocr_level = [level_reader](const config::Region& region) {
-        return level_reader->read(ocr::capture_region(region, config::RegionKind::LEVEL), true);
+        return level_reader->read(ocr::capture_region(region, config::RegionKey::LEVEL), true);
     };
+    deps.sample_exp = [](const config::Region& region) { ocr::ocr_exp(region); };
+    deps.sample_level = [](const config::Region& region) { ocr::ocr_level(region); };
     deps.ocr_map = [](const config::Region& region) { return ocr::ocr_map(region); };
     deps.capture_map = [](const config::Region& region) {
-        return ocr::capture_region(region, config::RegionKind::MAP);
+        return ocr::capture_region(region, config::RegionKey::MAP);
     };
     deps.read_map_capture = [](const ocr::RgbImage& capture) {
         try {
@@ -43,7 +53,6 @@ tracker::TrackerDeps production_deps() {
     deps.is_game_foreground = winapi::is_game_foreground;
     deps.is_game_or_magpie_visible = winapi::is_game_or_magpie_visible;
     deps.find_game_window_rect = winapi::find_game_window_rect;
-    deps.save_config = config::save_config;
     deps.exp_for_level = [](int level) { return static_cast<long long>(exp_table::exp_for_level(level)); };
     return deps;
 }

@@ -162,7 +162,8 @@ bool _try_capture_preprocessed(Mode mode, std::ostream& out) {
     const std::string name(mode_info(mode).name);
     try {
         const config::Config cfg = config::load_config();
-        const char* key = mode == Mode::Level ? "level_region" : "capture_region";
+        const std::string key(
+            config::region_key_name(mode == Mode::Level ? config::RegionKey::LEVEL : config::RegionKey::EXP));
         const auto it = cfg.find(key);
         const bool absent = it == cfg.end() || it->is_null() || (it->is_object() && it->empty());
         if (absent) {
@@ -171,7 +172,7 @@ bool _try_capture_preprocessed(Mode mode, std::ostream& out) {
         }
         const std::optional<config::Region> region = config::setting_region(cfg, key);
         if (!region) {
-            throw std::runtime_error(std::string(key) + " is not a valid region: " + it->dump());
+            throw std::runtime_error(key + " is not a valid region: " + it->dump());
         }
         if (mode == Mode::Level) {
             (void)ocr::ocr_level(*region);

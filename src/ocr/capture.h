@@ -22,8 +22,8 @@ public:
 // outside the screen, or the screen cannot be read (for example no display).
 RgbImage capture_region(const config::Region& region);
 
-// The same for a region of a known kind: throws RegionTooLarge when it is larger than that kind may
-// be (config::region_size_limit), with config::region_too_large's text.
-RgbImage capture_region(const config::Region& region, config::RegionKind kind);
+// The same for one of the three regions: throws RegionTooLarge when it is larger than that region
+// may be (config::region_size_limit), with config::region_too_large's text.
+RgbImage capture_region(const config::Region& region, config::RegionKey key);
 
 } // namespace ocr

@@ -17,8 +17,8 @@ void check_capture_size(const config::Region& region) {
     }
 }
 
-RgbImage capture_region(const config::Region& region, config::RegionKind kind) {
-    if (std::optional<std::string> problem = config::region_too_large(kind, region)) {
+RgbImage capture_region(const config::Region& region, config::RegionKey key) {
+    if (std::optional<std::string> problem = config::region_too_large(key, region)) {
         throw RegionTooLarge(*problem);
     }
     return capture_region(region);

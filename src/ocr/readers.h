@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "config/levels.h"
 #include "config/region.h"
 #include "ocr/image.h"
 #include "ocr/prepare_steps.h"
@@ -19,8 +20,8 @@ namespace ocr {
 inline constexpr char _STOP_CHAR = '[';
 // A reading is kept only when it differs from the caller's reference by less than this.
 inline constexpr std::int64_t EXP_REFERENCE_WINDOW = 20'000'000;
-inline constexpr int LEVEL_MIN = 1;
-inline constexpr int LEVEL_MAX = 200;
+inline constexpr int LEVEL_MIN = config::LEVEL_MIN;
+inline constexpr int LEVEL_MAX = config::LEVEL_MAX;
 inline constexpr int LEVEL_MIN_WIDTH = 3;
 
 using ExpReading = std::pair<std::optional<std::int64_t>, std::string>;

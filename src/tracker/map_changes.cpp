@@ -43,16 +43,13 @@ void do_read(const MapReadContext& c) {
         logging::log().error("Map read: the clock failed");
         return;
     }
-    c.link->post([name, now](TrackerEngine& engine) {
-        engine.last_map_raw = name;
-        engine._handle_map_change(name, now);
-    });
+    c.link->post([name, now](TrackerEngine& engine) { engine._handle_map_read(name, now); });
 }
 
 } // namespace
 
 void TrackerEngine::_read_map_once() {
-    auto region = config::map_region(cfg_);
+    auto region = settings_.region(config::RegionKey::MAP);
     if (!region) {
         view_.show_warning("No Map Region", "Please set a map region first.");
         return;
@@ -66,35 +63,39 @@ void TrackerEngine::_read_map_once() {
 }
 
 void TrackerEngine::_handle_map_change(const std::string& new_map, double now) {
-    if (new_map == current_map) {
+    if (new_map == state_.current_map) {
         view_._log("Map confirmed: " + new_map);
         return;
     }
-    if (active_session && (current_map.empty() || current_map == UNKNOWN_MAP)) {
-        active_session->map_name = new_map;
-        current_map = new_map;
+    if (state_.active_session && (state_.current_map.empty() || state_.current_map == UNKNOWN_MAP)) {
+        state_.active_session->map_name = new_map;
+        state_.current_map = new_map;
         view_.set_lbl_map(new_map);
         view_._log("Map identified: " + new_map);
         return;
     }
-    if (active_session) {
+    if (state_.active_session) {
         _finalise_session();
     }
-    current_map = new_map;
+    state_.current_map = new_map;
     view_.set_lbl_map(new_map);
-    if (current_exp) {
-        active_session.emplace(new_map, now, *current_exp, config::character_level(cfg_));
+    if (state_.current_exp) {
+        _open_session(new_map, now, *state_.current_exp);
         view_._log("Entered: " + new_map);
     }
 }
 
+void TrackerEngine::_handle_map_read(const std::string& new_map, double now) {
+    state_.last_map_raw = new_map;
+    _handle_map_change(new_map, now);
+}
+
 void TrackerEngine::_handle_auto_map_read(const std::string& new_map, double now) {
     // A read that ends after STOP must not open a session while idle.
-    if (!running || new_map == current_map) {
+    if (!running_ || new_map == state_.current_map) {
         return;
     }
-    last_map_raw = new_map;
-    _handle_map_change(new_map, now);
+    _handle_map_read(new_map, now);
 }
 
 } // namespace tracker

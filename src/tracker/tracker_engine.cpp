@@ -29,10 +29,10 @@ bool WorkerLink::alive() const {
     return is_alive;
 }
 
-TrackerEngine::TrackerEngine(TrackerView& view, config::Config& cfg, TrackerDeps deps)
-    : link_(std::make_shared<WorkerLink>()), running(link_->running),
-      _last_committed_exp(link_->last_committed_exp), view_(view), cfg_(cfg), deps_(std::move(deps)),
-      live_(std::make_shared<config::LiveSettings>()), threads_(std::make_unique<WorkerThreads>()) {
+TrackerEngine::TrackerEngine(TrackerView& view, config::Settings& settings, TrackerDeps deps)
+    : link_(std::make_shared<WorkerLink>()), running_(link_->running),
+      _last_committed_exp(link_->last_committed_exp), view_(view), settings_(settings),
+      deps_(std::move(deps)), threads_(std::make_unique<WorkerThreads>()) {
     link_->engine = this;
     link_->view = &view;
     // The workers hold copies of the deps; a raw pointer, since they never outlive threads_.
@@ -43,21 +43,12 @@ TrackerEngine::TrackerEngine(TrackerView& view, config::Config& cfg, TrackerDeps
     if (!deps_.sleep) {
         deps_.sleep = [threads](double seconds) { threads->sleep(seconds); };
     }
-    live_->update(cfg_);
 }
 
 TrackerEngine::~TrackerEngine() {
     // First no worker may reach the engine or the view, then none may still be reading.
     link_->close();
     threads_->stop();
-}
-
-void TrackerEngine::config_changed() {
-    live_->update(cfg_);
-}
-
-void TrackerEngine::_save_config() {
-    deps_.save_config(cfg_);
 }
 
 } // namespace tracker

@@ -16,7 +16,8 @@ class AutoMapTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        cfg["map_region"] = {{"left", 5}, {"top", 6}, {"width", 40}, {"height", 6}};
+        settings->set_region(config::RegionKey::MAP, config::Region{5, 6, 40, 6});
+        settings->set_auto_map(true);
         exp_reader.fallback = {1'000, "[1000]"};
     }
     void start(const std::string& shown) {
@@ -52,7 +53,7 @@ TEST_F(AutoMapTest, ChangedMapIsReadOnceItSettledAndEndsTheSession) {
     EXPECT_EQ(auto_reads, 0) << "a picture seen for one second is not read yet";
     cycles(1);
     EXPECT_EQ(auto_reads, 1);
-    EXPECT_EQ(engine->current_map, "Forest Path");
+    EXPECT_EQ(engine->state().current_map, "Forest Path");
     EXPECT_THAT(view.texts(), Contains("Map identified: Forest Path"));
     cycles(40);
     EXPECT_EQ(auto_reads, 1) << "a still picture is not read again";
@@ -62,23 +63,23 @@ TEST_F(AutoMapTest, ChangedMapIsReadOnceItSettledAndEndsTheSession) {
     cycles(1);
     show_map("Cave");
     cycles(2);
-    EXPECT_EQ(engine->current_map, "Forest Path");
+    EXPECT_EQ(engine->state().current_map, "Forest Path");
     double entered = clock.now() + 1;
     cycles(1);
     EXPECT_EQ(auto_reads, 2);
     ASSERT_THAT(lines_with("LOGGED"), ElementsAre(::testing::StartsWith("LOGGED  Forest Path")));
     EXPECT_EQ(view.texts().back(), "Entered: Cave");
     EXPECT_EQ(view.label("lbl_map"), "Cave");
-    EXPECT_EQ(engine->last_map_raw, "Cave");
-    ASSERT_TRUE(engine->active_session);
-    EXPECT_EQ(engine->active_session->start_time, entered);
+    EXPECT_EQ(engine->state().last_map_raw, "Cave");
+    ASSERT_TRUE(engine->state().active_session);
+    EXPECT_EQ(engine->state().active_session->start_time, entered);
     EXPECT_NE(csv_text().find("Forest Path"), std::string::npos);
 }
 
 TEST_F(AutoMapTest, NoiseNeverEndsASession) {
     start("Forest Path");
     cycles(3);
-    ASSERT_EQ(engine->current_map, "Forest Path");
+    ASSERT_EQ(engine->state().current_map, "Forest Path");
     int reads = auto_reads;
 
     // A long loading screen, then the same map: nothing is read.
@@ -99,7 +100,7 @@ TEST_F(AutoMapTest, NoiseNeverEndsASession) {
     show_map("Forest Path");
     cycles(3);
     EXPECT_EQ(auto_reads, ++reads);
-    EXPECT_EQ(engine->current_map, "Forest Path");
+    EXPECT_EQ(engine->state().current_map, "Forest Path");
     EXPECT_THAT(lines_with("LOGGED"), IsEmpty());
     EXPECT_THAT(lines_with("Short session"), IsEmpty());
 }
@@ -111,26 +112,24 @@ TEST_F(AutoMapTest, UnknownNameIsAppliedWhenReadTwiceInARow) {
     auto_reader.push({"Hidden Grove", false});
     show_map("Hidden Grove");
     cycles(3);
-    EXPECT_EQ(engine->current_map, "Forest Path");
+    EXPECT_EQ(engine->state().current_map, "Forest Path");
     cycles(1);
-    EXPECT_EQ(engine->current_map, "Forest Path") << "the second read waits for another settle time";
+    EXPECT_EQ(engine->state().current_map, "Forest Path") << "the second read waits for another settle time";
     cycles(1);
-    EXPECT_EQ(engine->current_map, "Hidden Grove");
+    EXPECT_EQ(engine->state().current_map, "Hidden Grove");
     EXPECT_EQ(view.texts().back(), "Entered: Hidden Grove");
 }
 
 TEST_F(AutoMapTest, OffSwitchStopsTheWatching) {
-    cfg["auto_map"] = false;
-    engine->config_changed();
+    settings->set_auto_map(false);
     start("Forest Path");
     cycles(5);
     EXPECT_EQ(auto_reads, 0);
-    EXPECT_EQ(engine->current_map, "");
+    EXPECT_EQ(engine->state().current_map, "");
 
-    cfg["auto_map"] = true;
-    engine->config_changed();
+    settings->set_auto_map(true);
     cycles(3);
-    EXPECT_EQ(engine->current_map, "Forest Path");
+    EXPECT_EQ(engine->state().current_map, "Forest Path");
 }
 
 TEST_F(AutoMapTest, MissingTesseractSwitchesItselfOffWithOneLine) {
@@ -164,13 +163,12 @@ TEST_F(AutoMapTest, RegionThatCannotBeCapturedIsReportedOnce) {
     // Once captures work again, the watching goes on.
     minimap_capture_fails = false;
     cycles(3);
-    EXPECT_EQ(engine->current_map, "Forest Path");
+    EXPECT_EQ(engine->state().current_map, "Forest Path");
 
-    cfg["map_region"] = nullptr;
-    engine->config_changed();
+    settings->set_region(config::RegionKey::MAP, std::nullopt);
     show_map("Cave");
     cycles(10);
-    EXPECT_EQ(engine->current_map, "Forest Path");
+    EXPECT_EQ(engine->state().current_map, "Forest Path");
     EXPECT_THAT(lines_with("Map region"), ::testing::SizeIs(1));
 }
 
@@ -178,8 +176,8 @@ TEST_F(AutoMapTest, ReadThatEndsAfterStopIsDropped) {
     start("Forest Path");
     engine->_stop();
     engine->_handle_auto_map_read("Cave", clock.now());
-    EXPECT_EQ(engine->current_map, "");
-    EXPECT_FALSE(engine->active_session);
+    EXPECT_EQ(engine->state().current_map, "");
+    EXPECT_FALSE(engine->state().active_session);
 }
 
 // An hour at one poll a second with ten map changes, each behind a loading screen of one to four
@@ -199,7 +197,7 @@ TEST_F(AutoMapTest, SoakHourWithTenChangesReadsOnlyOnChanges) {
         show_map(maps[i]);
         cycles(330 - loading);
         polls += 330;
-        ASSERT_EQ(engine->current_map, maps[i]);
+        ASSERT_EQ(engine->state().current_map, maps[i]);
     }
     std::cout << "[ soak     ] " << polls << " polls, " << maps.size() << " map changes, " << auto_reads
               << " map reads\n";

@@ -101,12 +101,21 @@ void EngineTest::SetUp() {
 }
 
 void EngineTest::make_engine() {
-    engine = std::make_unique<tracker::TrackerEngine>(view, cfg, deps());
+    // The engine goes first: it holds the settings.
+    engine.reset();
+    settings = std::make_unique<config::Settings>(cfg, [this](const config::Config& c) {
+        if (save_fails) {
+            throw std::runtime_error("disk full");
+        }
+        saved.push_back(c);
+    });
+    engine = std::make_unique<tracker::TrackerEngine>(view, *settings, deps());
 }
 
 tracker::TrackerDeps EngineTest::deps() {
     tracker::TrackerDeps d;
     d.now = [this] { return clock.now(); };
+    d.wall_now = [this] { return clock.now() + wall_clock_offset; };
     d.sleep = [this](double s) { sleeper.sleep(s); };
     d.spawn = [this](std::function<void()> body) {
         std::lock_guard lock(threads_mutex);
@@ -157,12 +166,8 @@ tracker::TrackerDeps EngineTest::deps() {
         }
         return window;
     };
-    d.save_config = [this](const config::Config& c) {
-        if (save_fails) {
-            throw std::runtime_error("disk full");
-        }
-        saved.push_back(c);
-    };
+    d.sample_exp = [this](const config::Region& r) { sample_reads.push_back("exp " + region_text(r)); };
+    d.sample_level = [this](const config::Region& r) { sample_reads.push_back("level " + region_text(r)); };
     d.exp_for_level = [this](int level) {
         auto it = exp_table.find(std::clamp(level, 1, 199));
         return it == exp_table.end() ? 0LL : it->second;
@@ -199,15 +204,28 @@ ocr::RgbImage EngineTest::minimap_picture() {
 
 void EngineTest::finish_workers() {
     sleeper.release_all();
-    if (engine) {
-        engine->running = false;
+    // A poll worker ends once tracking is off.
+    if (engine && engine->running()) {
+        engine->_stop();
     }
-    std::vector<std::thread> all;
+    join_threads_from(0);
+}
+
+std::size_t EngineTest::thread_count() {
+    std::lock_guard lock(threads_mutex);
+    return threads.size();
+}
+
+void EngineTest::join_threads_from(std::size_t first) {
+    std::vector<std::thread> ending;
     {
         std::lock_guard lock(threads_mutex);
-        all.swap(threads);
+        for (std::size_t i = first; i < threads.size(); ++i) {
+            ending.push_back(std::move(threads[i]));
+        }
+        threads.resize(std::min(first, threads.size()));
     }
-    for (auto& t : all) {
+    for (auto& t : ending) {
         t.join();
     }
 }
@@ -222,8 +240,11 @@ void EngineTest::run_held(std::size_t index) {
 }
 
 void EngineTest::TearDown() {
-    finish_workers();
+    // The engine's end retires every worker of its own; then they can be waited for.
+    sleeper.release_all();
     engine.reset();
+    join_threads_from(0);
+    settings.reset();
 }
 
 void EngineTest::poll(std::optional<std::int64_t> exp, std::optional<int> level, std::string raw) {
@@ -236,8 +257,20 @@ void EngineTest::prime(std::int64_t exp) {
 }
 
 void EngineTest::set_exp_region() {
-    cfg["capture_region"] = {{"left", 10}, {"top", 20}, {"width", 30}, {"height", 40}};
-    engine->config_changed();
+    settings->set_region(config::RegionKey::EXP, config::Region{10, 20, 30, 40});
+}
+
+void EngineTest::open_session(const std::string& map, double t, std::int64_t exp, int level) {
+    settings->set_character_level(level);
+    clock.set(t);
+    prime(exp);
+    engine->_handle_map_change(map, t);
+    view.lines.clear();
+}
+
+void EngineTest::read_at(double t, std::int64_t exp) {
+    clock.set(t);
+    poll(exp);
 }
 
 std::string EngineTest::csv_text() const {

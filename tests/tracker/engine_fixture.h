@@ -96,9 +96,14 @@ protected:
     void TearDown() override;
 
     tracker::TrackerDeps deps();
+    // Makes the settings and the engine afresh from `cfg` (SetUp does it once).
     void make_engine();
-    // Lets every worker end and waits for it (tear-down, or checks after STOP).
+    // Stops tracking if it is on, lets every worker end and waits for it.
     void finish_workers();
+    // Threads spawned so far, and waiting for those spawned from the `first` on (a one-shot
+    // worker that ends by itself, while a poll worker goes on).
+    std::size_t thread_count();
+    void join_threads_from(std::size_t first);
 
     // One poll result on the UI thread at the clock's time.
     void poll(std::optional<std::int64_t> exp, std::optional<int> level = std::nullopt,
@@ -106,12 +111,21 @@ protected:
     // Accepted readings without confirmation rules getting in the way: held first reading, then this one.
     void prime(std::int64_t exp);
     void set_exp_region();
+    // Opens a map session on `map` at time `t` with the EXP `exp` at `level`, as a map change does
+    // once a reading is known (no START needed); the lines that writes are cleared.
+    void open_session(const std::string& map, double t, std::int64_t exp, int level = 1);
+    // A reading at time `t`, accepted into the open session.
+    void read_at(double t, std::int64_t exp);
     std::string csv_text() const;
 
     TempDir dir;
+    // The configuration the engine starts with; afterwards `settings` holds it.
     config::Config cfg;
+    std::unique_ptr<config::Settings> settings;
     FakeView view;
     FakeClock clock{1'700'000'000.0};
+    // How far the system clock has been set away from the tracker's steady clock.
+    std::atomic<double> wall_clock_offset{0.0};
     StepSleep sleeper;
     Scripted<ExpAnswer> exp_reader;
     Scripted<std::optional<int>> level_reader;
@@ -136,6 +150,8 @@ protected:
     std::optional<winapi::GameWindowRect> window;
     bool window_lookup_fails = false;
     std::vector<config::Config> saved;
+    // What the one-off reads for the template builder were given.
+    std::vector<std::string> sample_reads;
     bool save_fails = false;
     std::map<int, long long> exp_table;
     std::mutex threads_mutex;

@@ -9,18 +9,19 @@ class MapChangesTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        cfg["map_region"] = {{"left", 5}, {"top", 6}, {"width", 70}, {"height", 8}};
+        settings->set_region(config::RegionKey::MAP, config::Region{5, 6, 70, 8});
     }
     // READ MAP, then wait for the one-shot worker and apply what it posted.
     void read_map() {
+        const std::size_t first = thread_count();
         engine->_read_map_once();
-        finish_workers();
+        join_threads_from(first);
         view.run_posted();
     }
 };
 
 TEST_F(MapChangesTest, ReadMapWithoutRegionOnlyWarns) {
-    cfg["map_region"] = nullptr;
+    settings->set_region(config::RegionKey::MAP, std::nullopt);
     engine->_read_map_once();
     ASSERT_EQ(view.warnings.size(), 1u);
     EXPECT_EQ(view.warnings[0].title, "No Map Region");
@@ -33,11 +34,11 @@ TEST_F(MapChangesTest, FirstReadBeforeAnyExpOnlySetsTheMap) {
     map_reader.push({"Forest Path", true});
     read_map();
     EXPECT_THAT(map_reader.calls, ElementsAre("5,6,70,8"));
-    EXPECT_EQ(engine->current_map, "Forest Path");
-    EXPECT_EQ(engine->last_map_raw, "Forest Path");
+    EXPECT_EQ(engine->state().current_map, "Forest Path");
+    EXPECT_EQ(engine->state().last_map_raw, "Forest Path");
     EXPECT_EQ(view.label("lbl_map"), "Forest Path");
     EXPECT_TRUE(view.lines.empty());
-    EXPECT_FALSE(engine->active_session);
+    EXPECT_FALSE(engine->state().active_session);
 
     set_exp_region();
     engine->_start();
@@ -47,15 +48,16 @@ TEST_F(MapChangesTest, FirstReadBeforeAnyExpOnlySetsTheMap) {
 
 TEST_F(MapChangesTest, FailedAndEmptyReadsChangeNothing) {
     LogCapture log;
-    engine->last_map_raw = "Old";
+    engine->_handle_map_read("Old", clock.now());
+    view.lines.clear();
     map_reader.fail("tesseract not found");
     read_map();
     map_reader.push({"", false});
     read_map();
     EXPECT_THAT(view.texts(),
                 ElementsAre("Map read error: tesseract not found", "Map read: no text detected"));
-    EXPECT_EQ(engine->last_map_raw, "Old");
-    EXPECT_EQ(engine->current_map, "");
+    EXPECT_EQ(engine->state().last_map_raw, "Old");
+    EXPECT_EQ(engine->state().current_map, "Old");
     engine->_refresh(std::nullopt);
     EXPECT_EQ(view.label("lbl_ocr"), "map:Old");
 }
@@ -70,10 +72,10 @@ TEST_F(MapChangesTest, UnknownSessionIsRenamedAndKeepsItsSamples) {
     map_reader.push({"Forest Path", false});
     clock.advance(1);
     read_map();
-    ASSERT_TRUE(engine->active_session);
-    EXPECT_EQ(engine->active_session->map_name, "Forest Path");
-    EXPECT_EQ(engine->active_session->start_time, start);
-    EXPECT_EQ(engine->active_session->samples.size(), 2u);
+    ASSERT_TRUE(engine->state().active_session);
+    EXPECT_EQ(engine->state().active_session->map_name, "Forest Path");
+    EXPECT_EQ(engine->state().active_session->start_time, start);
+    EXPECT_EQ(engine->state().active_session->samples.size(), 2u);
     EXPECT_EQ(view.texts().back(), "Map identified: Forest Path");
     EXPECT_EQ(view.label("lbl_map"), "Forest Path");
 }
@@ -88,7 +90,7 @@ TEST_F(MapChangesTest, SameMapIsConfirmed) {
 
 TEST_F(MapChangesTest, NewMapEndsTheSessionAndEntersTheNext) {
     set_exp_region();
-    engine->current_map = "Forest Path";
+    engine->_handle_map_change("Forest Path", clock.now());
     engine->_start();
     prime(90'000);
     clock.advance(750);
@@ -100,9 +102,9 @@ TEST_F(MapChangesTest, NewMapEndsTheSessionAndEntersTheNext) {
     ASSERT_EQ(view.lines.size(), 2u);
     EXPECT_EQ(view.lines[0].text, "LOGGED  Forest Path" + std::string(14, ' ') + "5,925,921/hr  12.5m");
     EXPECT_EQ(view.lines[1].text, "Entered: Cave, \"Deep\"");
-    ASSERT_TRUE(engine->active_session);
-    EXPECT_EQ(engine->active_session->start_time, clock.now());
-    EXPECT_EQ(engine->active_session->start_exp, 1'324'567);
+    ASSERT_TRUE(engine->state().active_session);
+    EXPECT_EQ(engine->state().active_session->start_time, clock.now());
+    EXPECT_EQ(engine->state().active_session->start_exp, 1'324'567);
 }
 
 TEST_F(MapChangesTest, NewMapWhileIdleStartsASessionThatCloseReports) {
@@ -118,7 +120,7 @@ TEST_F(MapChangesTest, NewMapWhileIdleStartsASessionThatCloseReports) {
     read_map();
     EXPECT_THAT(view.texts(), ElementsAre("Entered: Cave", "Short session on 'Cave' (0s) \u2014 not logged.",
                                           "Entered: Lake"));
-    EXPECT_FALSE(engine->running);
+    EXPECT_FALSE(engine->running());
     engine->_on_close(0, 0);
     EXPECT_EQ(view.texts().back(), "Short session on 'Lake' (0s) \u2014 not logged.");
 }
@@ -134,7 +136,7 @@ TEST_F(MapChangesTest, ReadsAreAppliedInArrivalOrder) {
     run_held(1);
     run_held(0);
     view.run_posted();
-    EXPECT_EQ(engine->current_map, "B");
+    EXPECT_EQ(engine->state().current_map, "B");
     EXPECT_EQ(view.label("lbl_map"), "B");
 }
 
@@ -144,7 +146,7 @@ TEST_F(MapChangesTest, ResultAfterCloseIsDropped) {
     finish_workers();
     engine->_on_close(0, 0);
     view.run_posted();
-    EXPECT_EQ(engine->current_map, "");
+    EXPECT_EQ(engine->state().current_map, "");
 }
 
 } // namespace

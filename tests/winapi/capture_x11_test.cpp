@@ -57,7 +57,7 @@ TEST(CaptureX11NoDisplay, FailsWithTheDisplayName) {
     }
     // A region too large is refused before the display is even opened.
     try {
-        ocr::capture_region({0, 0, 1920, 200}, config::RegionKind::EXP);
+        ocr::capture_region({0, 0, 1920, 200}, config::RegionKey::EXP);
         ADD_FAILURE() << "no failure";
     } catch (const ocr::RegionTooLarge& e) {
         EXPECT_EQ(std::string(e.what()),
