@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,13 @@
 // over half the screen, or typed into the configuration file) costs a read seconds and gigabytes,
 // since the readers enlarge every capture many times over; it is refused instead.
 namespace config {
+
+// A region refused before anything is captured or allocated for it: larger than what it frames can
+// be. what() says which region, how large it is and what to do (region_too_large's text).
+class RegionTooLarge : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 struct RegionSizeLimit {
     int max_width;

@@ -5,7 +5,7 @@
 // What every capture backend checks before it opens the screen or allocates anything.
 namespace ocr {
 
-// Throws RegionTooLarge when `region` is larger than any region may be.
+// Throws config::RegionTooLarge when `region` is larger than any region may be.
 void check_capture_size(const config::Region& region);
 
 } // namespace ocr

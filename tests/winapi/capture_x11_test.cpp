@@ -59,7 +59,7 @@ TEST(CaptureX11NoDisplay, FailsWithTheDisplayName) {
     try {
         ocr::capture_region({0, 0, 1920, 200}, config::RegionKey::EXP);
         ADD_FAILURE() << "no failure";
-    } catch (const ocr::RegionTooLarge& e) {
+    } catch (const config::RegionTooLarge& e) {
         EXPECT_EQ(std::string(e.what()),
                   "the EXP region is 1920x200 pixels, larger than the 960x64 an EXP number "
                   "takes; set it again with \u2699 > Reset Regions > Auto-detect (or Set "
