@@ -58,7 +58,8 @@ rm -f "$EXPT_WINE_RESTART_LOG"
 status=0
 ctest --preset release --timeout 300 || status=$?
 if [[ -s "$EXPT_WINE_RESTART_LOG" ]]; then
-    echo "Wine failed to start a test program and it was started again:"
+    echo "Wine failed to start a test program although tests/wine/run_in_wine.sh starts it without"
+    echo "address-space randomisation; the last guard started it again:"
     cat "$EXPT_WINE_RESTART_LOG"
 fi
 exit "$status"
