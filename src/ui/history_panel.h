@@ -6,7 +6,8 @@
 namespace ui {
 
 // The read-only history panel: one "[HH:MM:SS] message" line per entry, the important ones in
-// the highlight colour, always scrolled to the newest line. It keeps every line.
+// the highlight colour, always scrolled to the newest line. It keeps every line, and writes each
+// to the program log too ("History: message").
 class HistoryPanel : public QTextEdit {
     Q_OBJECT
 public:
