@@ -126,8 +126,9 @@ class Harness:
 
     def hud_history(self):
         """Every state the simulator showed, with the moment it began, oldest first."""
-        with open(self.work / "hud_history.jsonl", encoding="utf-8") as f:
-            return [json.loads(line) for line in f if line.strip()]
+        text = (self.work / "hud_history.jsonl").read_text(encoding="utf-8")
+        # The last line may be still being written: only whole lines count.
+        return [json.loads(line) for line in text.split("\n")[:-1] if line.strip()]
 
     def start_tracker(self):
         config = {"window_x": TRACKER_X, "window_y": TRACKER_Y, "character_level": HUD_LEVEL,

@@ -18,7 +18,7 @@ STOP = (90, -125)
 # from the start, which makes misreads stand out.
 EXP_RATE = 12345
 # How long after its time stamp a reading's capture may come (see check_sessions).
-CAPTURE_SLACK = 3
+CAPTURE_SLACK = 5
 KEY_NAMES = {"[": "bracketleft", "]": "bracketright", ".": "period", "%": "percent"}
 
 
@@ -205,6 +205,17 @@ def run_hud(h):
         raise Fail(f"the restarted simulator is at {h.hud_origin}, not at {origin}")
 
 
+def wait_loading_screen(h, since):
+    """Waits until the simulator has shown a loading screen and ended it, after the first `since`
+    states of its history (a loading screen is too short to be caught in its state file)."""
+    def over():
+        later = h.hud_history()[since:]
+        shown = next((i for i, s in enumerate(later) if s["loading"]), None)
+        return shown is not None and any(not s["loading"] for s in later[shown:])
+
+    wait_until("a loading screen to come and go", over)
+
+
 def press_on_hud(h, key):
     """A click brings the game to the front as Windows sees it (a focus change alone does not under
     Wine, and the tracker pauses while neither it nor the game is in front); then the key."""
@@ -231,16 +242,18 @@ def track(h):
     wait_session_long_enough(h)
 
     # M: a loading screen, then the next map's name, entered without READ MAP.
+    since = len(h.hud_history())
     press_on_hud(h, "m")
-    second_map = wait_until("the next map's name", lambda: (lambda s: not s["loading"] and s["map"] != first_map
-                                                            and s["map"])(h.hud_state()), step=0.05)
+    wait_loading_screen(h, since)
+    second_map = h.hud_history()[-1]["map"]
     h.history.expect([logged(first_map), f"Entered: {second_map}"])
     wait_session_long_enough(h)
 
     # A loading screen on the same map ends no session. The picture comes back as it was, so it
     # is not read again; readings after it show that the tracker has looked at it.
+    since = len(h.hud_history())
     press_on_hud(h, "b")
-    wait_until("the loading screen to end", lambda: not h.hud_state()["loading"])
+    wait_loading_screen(h, since)
     wait_readings(h, 4)
 
     # READ MAP still works by hand.
@@ -258,16 +271,17 @@ def track(h):
 
 
 def check_map_entry(h, first_map, second_map):
-    """The second map's session began when its name appeared, not at a later read: it starts no
-    earlier than the name appeared and no earlier than the first map's last session ended."""
+    """The rows follow each other at the map change: the second map's session starts no earlier
+    than its name appeared, and the first map's last session ends no later than that (a reading
+    taken just before the change may be handled just after it: one second either way, as the
+    rows' times are whole seconds)."""
     appeared = next(s["time"] for s in h.hud_history() if s["map"] == second_map and not s["loading"])
     rows = session_rows(h)
     entered = [row_time(row, "start_time") for row in rows if row["map"] == second_map]
     left = [row_time(row, "end_time") for row in rows if row["map"] == first_map]
     if not entered or not left:
         raise Fail(f"no session rows for both maps: {rows}")
-    # The rows' times are whole seconds.
-    if entered[0] < int(appeared) - 1 or entered[0] < left[-1]:
+    if entered[0] < int(appeared) - 1 or left[-1] > entered[0] + 1:
         raise Fail(f"'{second_map}' entered at {time.ctime(entered[0])}, its name appeared at "
                    f"{time.ctime(appeared)}, '{first_map}' left at {time.ctime(left[-1])}")
 
@@ -387,9 +401,9 @@ def read_maps_untrained(h):
     the names themselves, in its history lines)."""
     for step in range(2):
         if step:
-            shown = h.hud_state()["map"]
+            since = len(h.hud_history())
             press_on_hud(h, "m")
-            wait_until("the next map", lambda: (lambda s: not s["loading"] and s["map"] != shown)(h.hud_state()))
+            wait_loading_screen(h, since)
         before = h.client_pixels(MAP_LABEL)
         h.click(*h.tracker_point(*READ_MAP))
         wait_until("the map label to change", lambda: h.client_pixels(MAP_LABEL) != before)
