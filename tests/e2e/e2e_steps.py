@@ -168,11 +168,9 @@ def label_segments(h, mode, phase, text):
 # --- 3. Tracking ---
 
 def wait_readings(h, n):
-    """Waits until the tracker has accepted at least n more readings. Each accepted reading of a
+    """Waits until the tracker has accepted at least n more readings: each accepted reading of a
     new EXP value redraws the CURRENT EXP card (two readings of one value count once, which only
-    makes the wait longer), and the poll worker takes its readings at least a poll interval (1 s)
-    apart: n changes of the card after a session started make that session last at least n - 1
-    seconds, whatever the machine's speed."""
+    makes the wait longer)."""
     seen = h.exp_card()
     changes = 0
 
@@ -187,8 +185,13 @@ def wait_readings(h, n):
 
 
 def wait_session_long_enough(h):
-    """Waits until the session that just started lasts longer than min_session_sec."""
-    wait_readings(h, MIN_SESSION_SEC + 2)
+    """Waits until the session whose first history line was just seen lasts longer than
+    min_session_sec, whatever the machine's speed. The card is redrawn once a second, so its first
+    change may still show a reading from before the session; the poll worker takes one reading at
+    a time, so at most one more taken before the session began is still under way; and every later
+    reading was taken more than a poll interval (1 s) after the one before. So min_session_sec + 3
+    changes of the card are enough."""
+    wait_readings(h, MIN_SESSION_SEC + 3)
 
 
 def logged(map_name):
