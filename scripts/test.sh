@@ -44,8 +44,8 @@ cleanup() {
 trap cleanup EXIT
 Xvfb -displayfd 3 -noreset -screen 0 1920x1080x24 -nolisten tcp 3>"$display_fd" >/dev/null 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s "$display_fd" ]] && break
+# Xvfb writes its display number once it takes clients: wait for that, as long as it runs.
+while [[ ! -s "$display_fd" ]] && kill -0 "$xvfb_pid" 2>/dev/null; do
     sleep 0.1
 done
 export DISPLAY=":$(head -n1 "$display_fd")"
@@ -68,7 +68,8 @@ status=0
 ctest --preset release --timeout 300 || status=$?
 ctest --preset asan -L unit --parallel "$(nproc)" --timeout 300 || status=$?
 if [[ -s "$EXPT_WINE_RESTART_LOG" ]]; then
-    echo "Wine failed to start a test program and it was started again:"
+    echo "Wine failed to start a test program although tests/wine/run_in_wine.sh starts it without"
+    echo "address-space randomisation; the last guard started it again:"
     cat "$EXPT_WINE_RESTART_LOG"
 fi
 exit "$status"

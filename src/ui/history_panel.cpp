@@ -8,6 +8,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "base/logging.h"
 #include "ui/theme.h"
 
 namespace ui {
@@ -58,6 +59,8 @@ void HistoryPanel::append_line(const QString& message, bool highlight, const QTi
         cursor.insertBlock();
     }
     cursor.insertText(line, format);
+    // The panel keeps its lines only while the window is open; the log keeps them for good.
+    logging::log().info("History: {}", message.toStdString());
     // Always show the newest line, even when the user had scrolled up.
     setTextCursor(cursor);
     ensureCursorVisible();

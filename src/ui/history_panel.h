@@ -7,7 +7,8 @@ namespace ui {
 
 // The read-only history panel: one "[HH:MM:SS] message" line per entry, the important ones in
 // the highlight colour, always scrolled to the newest line. It keeps the newest MAX_LINES lines, so
-// a window left open for days does not grow without end.
+// a window left open for days does not grow without end, and writes each line to the program log
+// too ("History: message").
 class HistoryPanel : public QTextEdit {
     Q_OBJECT
 public:
