@@ -92,7 +92,7 @@ void TrackerEngine::_note_unknown_reads(const UnknownReads& reads) {
 
 void TrackerEngine::_start_session(const std::string& map, double now, std::int64_t exp) {
     state_.active_session.emplace(map, now, exp, settings_.character_level());
-    view_._log("Session started: " + map);
+    view_._log("Session started: " + shown_map_name(map));
 }
 
 void TrackerEngine::_on_level_changed(int lvl) {
@@ -120,7 +120,7 @@ void TrackerEngine::_finalise_session() {
 
     double dur = session.duration_sec();
     if (dur < settings_.min_session_sec()) {
-        view_._log("Short session on '" + session.map_name + "' (" + fixed_decimals(dur, 0) +
+        view_._log("Short session on '" + shown_map_name(session.map_name) + "' (" + fixed_decimals(dur, 0) +
                    "s) \u2014 not logged.");
         return;
     }
