@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "config/exp_table.h"
+#include "config/paths.h"
 #include "ocr/capture.h"
 #include "ocr/map_name_reader.h"
 #include "ocr/readers.h"
@@ -55,6 +56,9 @@ tracker::TrackerDeps production_deps() {
     deps.is_game_or_magpie_visible = winapi::is_game_or_magpie_visible;
     deps.find_game_window_rect = winapi::find_game_window_rect;
     deps.exp_for_level = [](int level) { return static_cast<long long>(exp_table::exp_for_level(level)); };
+    if (!exp_table::EXP_TABLE_LOADED()) {
+        deps.exp_table_problem = config::path_to_utf8(config::resource_path({config::EXP_TABLE_FILE_NAME}));
+    }
     return deps;
 }
 

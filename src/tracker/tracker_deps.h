@@ -69,6 +69,9 @@ struct TrackerDeps {
 
     // EXP needed to advance from a level.
     std::function<long long(int level)> exp_for_level;
+    // Empty when the EXP table behind exp_for_level loaded; else the table's file, which could not
+    // be loaded, so that exp_for_level knows no level (the window says so at start-up).
+    std::string exp_table_problem;
 };
 
 } // namespace tracker
