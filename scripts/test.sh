@@ -10,10 +10,12 @@ bash scripts/install_deps.sh
 export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR="$root"
 
 # The release build also cross-builds every program and test for Windows with MinGW-w64
-# (tests/wine), against libspng and Qt built for Windows once per machine into the user's cache
-# (Qt takes about 20 minutes on 2 cores the first time; later runs find it there).
+# (cmake/windows_cross_build.cmake), against libspng and Qt built for Windows once per machine
+# into the user's cache, with the Tesseract that the release ships (Qt takes about 13 minutes on
+# 2 cores the first time, Tesseract about 2; later runs find them there).
 bash scripts/build_spng_windows.sh
 bash scripts/build_qt_windows.sh
+bash scripts/build_tesseract_windows.sh
 cmake --preset release -DEXPT_WINDOWS_UI=ON
 cmake --build --preset release
 

@@ -53,7 +53,7 @@ const std::vector<SettingDefault>& setting_defaults() {
         {"min_session_sec", 30, true},     {"window_x", 100, true},
         {"window_y", 100, true},           {"theme", "amber", true},
         {"tesseract_path", "", false},     {"game_window_title", "Velmorra", false},
-        {"auto_map", true, false},
+        {"auto_map", false, false},
     };
     return table;
 }

@@ -16,7 +16,15 @@ namespace exp_tracker {
 
 tracker::TrackerDeps production_deps() {
     tracker::TrackerDeps deps;
-    deps.now = [] {
+    // The system clock at start-up, moved on by the steady clock.
+    const auto wall_at_start = std::chrono::system_clock::now();
+    const auto steady_at_start = std::chrono::steady_clock::now();
+    deps.now = [wall_at_start, steady_at_start] {
+        using namespace std::chrono;
+        return duration<double>(wall_at_start.time_since_epoch() + (steady_clock::now() - steady_at_start))
+            .count();
+    };
+    deps.wall_now = [] {
         using namespace std::chrono;
         return duration<double>(system_clock::now().time_since_epoch()).count();
     };

@@ -107,7 +107,7 @@ void TrackerEngine::_handle_map_change(const std::string& new_map, double now) {
     state_.current_map = new_map;
     view_.set_lbl_map(shown);
     if (state_.current_exp) {
-        state_.active_session.emplace(new_map, now, *state_.current_exp, settings_.character_level());
+        _open_session(new_map, now, *state_.current_exp);
         view_._log("Entered: " + shown);
     }
 }

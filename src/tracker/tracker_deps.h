@@ -29,8 +29,13 @@ public:
 // Everything the engine uses from outside, injected so that tests can script it. Each function may
 // throw; the engine catches at the boundary of the operation or thread that called it.
 struct TrackerDeps {
-    // Seconds since the epoch. Called on the UI thread and on worker threads.
+    // The tracker's clock: seconds since the epoch, advancing steadily whatever the system clock
+    // does (so a change of it neither shortens nor lengthens a session). Called on the UI thread
+    // and on worker threads.
     std::function<double()> now;
+    // The system clock, seconds since the epoch, for the dates and times written to the session
+    // log. Left empty, `now` is used. UI thread.
+    std::function<double()> wall_now;
     // Blocks the calling worker for the given number of seconds. Left empty, the engine's own
     // pause is used, which the engine's end cuts short.
     std::function<void(double)> sleep;

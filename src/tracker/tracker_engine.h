@@ -72,6 +72,11 @@ public:
     // like READ MAP's while tracking; the same map again changes nothing and writes no line.
     void _handle_auto_map_read(const std::string& new_map, double now);
 
+    // Appends the session a run left open in the session journal (a crash, a kill, a power cut)
+    // to the session log, with one history line, and removes the journal. At start-up, before
+    // tracking.
+    void _recover_open_session();
+
     // Display statistics.
     double _rolling_exp_hr() const;
     void _refresh(std::optional<std::int64_t> exp);
@@ -107,7 +112,19 @@ public:
 private:
     // Runs `call` on the UI thread after `ms` milliseconds, unless the engine is gone by then.
     void _schedule(int ms, std::function<void(TrackerEngine&)> call);
+    // Opens the map session (no line); _start_session also says so.
+    void _open_session(const std::string& map, double now, std::int64_t exp);
     void _start_session(const std::string& map, double now, std::int64_t exp);
+    // Keeps the open session in the session journal, about once a minute once it is long enough
+    // to be logged; and removes the journal when the session ends.
+    void _journal_session(double now);
+    void _drop_journal();
+    // A confirmed drop of the EXP: the level-up that was read, or one inferred from it.
+    void _on_exp_drop();
+    // Sets `character_level`, its label and the level of a session still open.
+    void _set_level(int lvl);
+    // What every level-up does: the session of the old level ends and the baseline restarts.
+    void _end_level();
     void _schedule_ui_tick(std::uint64_t generation);
     void _track_window_step();
     void _save_followed_regions();

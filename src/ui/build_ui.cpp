@@ -243,6 +243,7 @@ void ExpTracker::_write_startup_lines_and_timers() {
                  ") \u2014 no level limits, no %/hr and no time to level.",
              true);
     }
+    _engine->_recover_open_session();
     _log_region_status();
     if (_state.first_run) {
         _log("Tip: more themes are available under \u2699 > Config.");

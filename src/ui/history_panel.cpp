@@ -34,6 +34,7 @@ HistoryPanel::HistoryPanel(QWidget* parent) : QTextEdit(parent) {
     pal.setColor(QPalette::Text, LOG_FG);
     setPalette(pal);
     setTextInteractionFlags(Qt::NoTextInteraction); // a history, not an editor: no selection while dragging
+    document()->setMaximumBlockCount(MAX_LINES);
 
     // Six whole lines as the document lays them out, so the newest line is never cut off.
     QTextDocument sample;

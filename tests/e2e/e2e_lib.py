@@ -115,7 +115,8 @@ class Harness:
         return json.loads(self.state_file.read_text())
 
     def start_tracker(self):
-        config = {"window_x": TRACKER_X, "window_y": TRACKER_Y, "character_level": HUD_LEVEL, "min_session_sec": 3}
+        config = {"window_x": TRACKER_X, "window_y": TRACKER_Y, "character_level": HUD_LEVEL, "min_session_sec": 3,
+                  "auto_map": True}
         self.config_path.write_text(json.dumps(config))
         if self.args.tesseract:
             config["tesseract_path"] = self.args.tesseract

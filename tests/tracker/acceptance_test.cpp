@@ -49,17 +49,18 @@ TEST_F(AcceptanceTest, ConfirmationWindowIsTwoMillionInclusive) {
 }
 
 TEST_F(AcceptanceTest, JumpOfFiveMillionIsHeldJustBelowIsAccepted) {
-    prime(10'000'000);
-    poll(14'999'999);
-    EXPECT_EQ(engine->state().samples.back().exp, 14'999'999);
-    poll(19'999'999);
-    EXPECT_EQ(engine->state().samples.back().exp, 14'999'999);
-    EXPECT_EQ(engine->state()._pending_exp, 19'999'999);
-    poll(10'000'000);
-    EXPECT_EQ(engine->state().samples.back().exp, 10'000'000);
-    poll(5'000'000);
-    EXPECT_EQ(engine->state().samples.back().exp, 10'000'000);
-    EXPECT_EQ(engine->state()._pending_exp, 5'000'000);
+    // Large values, so that none of these falls below 80 % of the one before (an EXP drop).
+    prime(50'000'000);
+    poll(54'999'999);
+    EXPECT_EQ(engine->state().samples.back().exp, 54'999'999);
+    poll(59'999'999);
+    EXPECT_EQ(engine->state().samples.back().exp, 54'999'999);
+    EXPECT_EQ(engine->state()._pending_exp, 59'999'999);
+    poll(50'000'000);
+    EXPECT_EQ(engine->state().samples.back().exp, 50'000'000);
+    poll(45'000'000);
+    EXPECT_EQ(engine->state().samples.back().exp, 50'000'000);
+    EXPECT_EQ(engine->state()._pending_exp, 45'000'000);
 }
 
 TEST_F(AcceptanceTest, HeldJumpSurvivesOrdinaryReadingsAndConfirmsALaterJump) {
@@ -176,41 +177,52 @@ TEST_F(AcceptanceTest, LevelUpFinalisesAndRestartsTheBaseline) {
     settings->set_character_level(57);
     set_exp_region();
     engine->_start();
-    prime(1'000);
+    poll(1'000, 57);
+    poll(1'000, 57);
     double first = clock.now();
     clock.advance(40);
-    poll(90'000);
+    poll(90'000, 57);
     view.lines.clear();
     clock.advance(1);
     poll(95'000, 58);
     EXPECT_EQ(settings->mapping().at("character_level"), 58);
     EXPECT_EQ(view.label("lbl_level"), "58");
-    ASSERT_GE(view.lines.size(), 2u);
+    ASSERT_EQ(view.lines.size(), 2u);
     EXPECT_EQ(view.lines[0].text, "Level-up! 57 -> 58");
     EXPECT_EQ(view.lines[1].text.substr(0, 8), "LOGGED  ");
-    // The reading of the level-up is judged against the new level and starts a new session.
-    EXPECT_EQ(engine->state().session_start_exp, 95'000);
+    // The EXP shown with the new level is still the old level's: the baseline waits for the drop,
+    // which the next reading confirms.
+    EXPECT_FALSE(engine->state().session_start_exp);
+    EXPECT_FALSE(engine->state().active_session);
+    clock.advance(1);
+    poll(400, 58);
+    clock.advance(1);
+    poll(450, 58);
+    EXPECT_EQ(engine->state().session_start_exp, 450);
     EXPECT_EQ(engine->state().session_start_time, clock.now());
     EXPECT_NE(engine->state().session_start_time, first);
     ASSERT_TRUE(engine->state().active_session);
     EXPECT_EQ(engine->state().active_session->level, 58);
 }
 
-TEST_F(AcceptanceTest, LevelUpClearsOnlyTheExpHalfOfTheBaseline) {
-    prime(1'000);
+TEST_F(AcceptanceTest, LevelUpClearsOnlyTheExpHalfOfTheBaselineAndTheReference) {
+    poll(1'000, 1);
+    poll(1'000);
     double start = clock.now();
     poll(std::nullopt, 2);
     EXPECT_FALSE(engine->state().session_start_exp);
     EXPECT_EQ(engine->state().session_start_time, start);
     EXPECT_EQ(engine->state().samples.size(), 1u);
-    EXPECT_EQ(engine->last_committed_exp(), 1'000);
+    // The old level's EXP lies far above the new one's: the reader reads without a reference.
+    EXPECT_FALSE(engine->last_committed_exp());
 }
 
 TEST_F(AcceptanceTest, LowerLevelIsAppliedSilently) {
     settings->set_character_level(57);
     set_exp_region();
     engine->_start();
-    prime(1'000);
+    poll(1'000, 57);
+    poll(1'000);
     view.lines.clear();
     poll(1'100, 56);
     EXPECT_EQ(settings->mapping().at("character_level"), 56);

@@ -19,6 +19,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         settings->set_region(config::RegionKey::MAP, config::Region{5, 6, 40, 6});
+        settings->set_auto_map(true);
         exp_reader.fallback = {1'000, "[1000]"};
     }
     void start(const std::string& shown) {

@@ -177,6 +177,7 @@ void EngineTest::make_engine() {
 tracker::TrackerDeps EngineTest::deps() {
     tracker::TrackerDeps d;
     d.now = [this] { return clock.now(); };
+    d.wall_now = [this] { return clock.now() + wall_clock_offset; };
     d.sleep = [this](double s) { sleeper.sleep(s); };
     d.spawn = [this](std::function<void()> body) {
         std::lock_guard lock(threads_mutex);

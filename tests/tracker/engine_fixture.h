@@ -157,6 +157,8 @@ protected:
     std::unique_ptr<config::Settings> settings;
     FakeView view;
     FakeClock clock{1'700'000'000.0};
+    // How far the system clock has been set away from the tracker's steady clock.
+    std::atomic<double> wall_clock_offset{0.0};
     StepSleep sleeper;
     Scripted<ExpAnswer> exp_reader;
     Scripted<std::optional<int>> level_reader;
