@@ -76,6 +76,19 @@ bool process_ended(const std::string& pid) {
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
+// Waits until process `pid` has ended: a killed process goes a moment after the signal. The limit
+// only keeps a broken test from hanging.
+bool ends(const std::string& pid) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!process_ended(pid)) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 std::string read_text(const std::filesystem::path& file) {
     std::ifstream in(file);
     std::string text;
@@ -94,7 +107,7 @@ TEST(RunProcess, TimeLimitEndsAProgramThatNeverAnswers) {
     auto hung = script(dir, "hung", "sleep 600 &\necho $! > '" + (dir / "child").string() + "'\nwait\n");
     EXPECT_THROW(ocr::run_process(hung, {}, std::chrono::milliseconds(300)), ocr::ProcessTimedOut);
     if (std::filesystem::exists(dir / "child")) {
-        EXPECT_TRUE(process_ended(read_text(dir / "child")));
+        EXPECT_TRUE(ends(read_text(dir / "child")));
     }
     // Within its limit a program runs as always.
     EXPECT_EQ(ocr::run_process(script(dir, "quick", "echo done\n"), {}, std::chrono::minutes(5)).out,
@@ -132,7 +145,7 @@ TEST(RunProcess, EndingTheRunsEndsTheOneUnderWayAndRefusesNewOnes) {
     std::string child;
     pids >> shell >> child;
     EXPECT_TRUE(process_ended(shell));
-    EXPECT_TRUE(process_ended(child)) << "the program's own child ends with it";
+    EXPECT_TRUE(ends(child)) << "the program's own child ends with it";
 
     EXPECT_THROW(ocr::run_process(script(dir, "quick", "echo done\n"), {}), ocr::ProcessCancelled);
     ocr::allow_process_runs();
@@ -141,11 +154,13 @@ TEST(RunProcess, EndingTheRunsEndsTheOneUnderWayAndRefusesNewOnes) {
 
 TEST(Tesseract, EngineThatNeverAnswersIsStoppedAndItsImageRemoved) {
     TempDir dir;
-    auto hung = script(dir, "tesseract", "exec sleep 600\n");
-    std::size_t before = temp_pngs_of_ours();
+    const auto image_named = dir / "image";
+    auto hung = script(dir, "tesseract", "echo \"$1\" > '" + image_named.string() + "'\nexec sleep 600\n");
     EXPECT_THROW(ocr::run_tesseract(hung, ocr::GrayImage(8, 8, 255), std::chrono::milliseconds(300)),
                  ocr::TesseractTimeout);
-    EXPECT_EQ(temp_pngs_of_ours(), before);
+    if (std::filesystem::exists(image_named)) {
+        EXPECT_FALSE(std::filesystem::exists(read_text(image_named)));
+    }
     // The program's own limit: far above a real read, which takes well under a second here.
     EXPECT_GE(ocr::TESSERACT_TIME_LIMIT, std::chrono::seconds(10));
 }
