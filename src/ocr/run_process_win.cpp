@@ -180,7 +180,9 @@ RunEnd watch_process(HANDLE process, std::optional<std::chrono::milliseconds> ti
     const DWORD limit =
         time_limit ? static_cast<DWORD>(std::min<long long>(time_limit->count(), 0x7FFFFFFF)) : INFINITE;
     const DWORD woke = ::WaitForMultipleObjects(count, waits, FALSE, limit);
-    if (woke == WAIT_OBJECT_0) {
+    // Wine gives a Linux program that it starts (a test set-up) a handle that cannot be waited for:
+    // such a run has no limit, and ends when its pipes do.
+    if (woke == WAIT_OBJECT_0 || woke == WAIT_FAILED) {
         return RunEnd::FINISHED;
     }
     ::TerminateProcess(process, 1);

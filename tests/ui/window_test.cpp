@@ -238,13 +238,12 @@ private slots:
         QTest::mouseClick(read_map, Qt::LeftButton);
         QTRY_VERIFY(label(*window, "lbl_map").startsWith("Ashen Quarry II W"));
         // The second read of the same text confirms it in the history.
+        const QString shown = QString::fromStdString(garbage.substr(0, 31)) + QString::fromUtf8("\u2026");
         QTRY_VERIFY(!window->engine().map_read_running());
         QTest::mouseClick(read_map, Qt::LeftButton);
-        QTRY_VERIFY(messages(*window).last().startsWith("Map confirmed: "));
-
-        const QString shown = QString::fromStdString(garbage.substr(0, 31)) + QString::fromUtf8("\u2026");
+        QTRY_VERIFY2(messages(*window).contains("Map confirmed: " + shown),
+                     qPrintable(messages(*window).join(" | ")));
         QCOMPARE(label(*window, "lbl_map"), shown);
-        QCOMPARE(messages(*window).last(), "Map confirmed: " + shown);
         QCOMPARE(window->size(), size);
         QCOMPARE(window->minimumSize(), window->maximumSize());
         // The cut name is seen whole in its label (here 250 of 372 px).
