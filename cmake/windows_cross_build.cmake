@@ -44,6 +44,7 @@ ExternalProject_Add(expt_windows_build
         -DCMAKE_BUILD_TYPE=Release
         -DEXPT_BUILD_UI=${EXPT_WINDOWS_UI}
         -DEXPT_BUILD_BENCH=OFF
+        -DEXPT_WARNINGS_AS_ERRORS=${EXPT_WARNINGS_AS_ERRORS}
         ${_emulator}
         ${_launchers}
     BUILD_COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${EXPT_WINDOWS_BUILD_DIR} -DMAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}

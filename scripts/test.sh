@@ -4,6 +4,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 bash scripts/install_deps.sh
+bash scripts/check_format.sh
 
 # Compiler cache: a second run, or a fresh clone on a machine that built before, recompiles
 # only what changed. Paths are taken relative to the clone so that clones share the cache.
@@ -16,8 +17,14 @@ export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACH
 bash scripts/build_spng_windows.sh
 bash scripts/build_qt_windows.sh
 bash scripts/build_tesseract_windows.sh
-cmake --preset release -DEXPT_WINDOWS_UI=ON
+# EXPT_WARNINGS_AS_ERRORS=ON (as .ci/run sets it) makes any warning of the project's code fail.
+warnings_as_errors="-DEXPT_WARNINGS_AS_ERRORS=${EXPT_WARNINGS_AS_ERRORS:-OFF}"
+cmake --preset release -DEXPT_WINDOWS_UI=ON "$warnings_as_errors"
 cmake --build --preset release
+# The core's unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, in a
+# debug build whose assertions guard the fast reading path (the Qt parts have no unit tests).
+cmake --preset asan -DEXPT_BUILD_UI=OFF "$warnings_as_errors"
+cmake --build --preset asan
 
 # One X display for every test that needs one, and one Wine server for the Windows tests;
 # both stopped by their process ids on the way out.
@@ -59,6 +66,7 @@ export EXPT_WINE_RESTART_LOG="$root/build/release/wine_restarts.log"
 rm -f "$EXPT_WINE_RESTART_LOG"
 status=0
 ctest --preset release --timeout 300 || status=$?
+ctest --preset asan -L unit --parallel "$(nproc)" --timeout 300 || status=$?
 if [[ -s "$EXPT_WINE_RESTART_LOG" ]]; then
     echo "Wine failed to start a test program and it was started again:"
     cat "$EXPT_WINE_RESTART_LOG"

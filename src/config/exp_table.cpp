@@ -66,7 +66,7 @@ Table parse_exp_table(std::string_view text) {
     base::check_utf8(text);
     auto root = config::parse_json_text(text);
     if (!root.is_object()) {
-        throw std::runtime_error("the top-level value is " + std::string(root.type_name()) +
+        throw std::runtime_error("the top-level value is " + config::json_type_name(root) +
                                  ", not an object");
     }
     Table table;
@@ -84,7 +84,7 @@ Table parse_exp_table(std::string_view text) {
 }
 
 Table read_exp_table_file(const std::filesystem::path& file) {
-    return parse_exp_table(base::read_file_bytes(file));
+    return parse_exp_table(base::read_file_bytes(file, EXP_TABLE_MAX_BYTES));
 }
 
 Table _load_exp_table() {

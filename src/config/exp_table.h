@@ -17,7 +17,13 @@ using Table = std::map<long long, std::int64_t>;
 // counts as its number). Throws std::runtime_error describing the first fault.
 Table parse_exp_table(std::string_view text);
 
-// parse_exp_table on the bytes of `file`; also throws std::system_error when it cannot be read.
+// A table file beyond this size is refused before it is read. The shipped table is about 4 KB; notes
+// and levels far beyond the game's would still fit, while a larger file would hold up the start of
+// the program.
+inline constexpr std::uintmax_t EXP_TABLE_MAX_BYTES = 1024 * 1024;
+
+// parse_exp_table on the bytes of `file`; also throws std::system_error when it cannot be read and
+// base::FileTooLarge when it holds more than EXP_TABLE_MAX_BYTES.
 Table read_exp_table_file(const std::filesystem::path& file);
 
 // Reads "exp_table.json" in the resource directory. Any problem logs "Could not load EXP table from {path}:

@@ -34,10 +34,10 @@ tracker::TrackerDeps production_deps() {
     auto exp_reader = std::make_shared<ocr::ExpReader>();
     auto level_reader = std::make_shared<ocr::LevelReader>();
     deps.ocr_exp = [exp_reader](const config::Region& region, std::optional<std::int64_t> prev) {
-        return exp_reader->read(ocr::capture_region(region), prev, true);
+        return exp_reader->read(ocr::capture_region(region, config::RegionKey::EXP), prev, true);
     };
     deps.ocr_level = [level_reader](const config::Region& region) {
-        return level_reader->read(ocr::capture_region(region), true);
+        return level_reader->read(ocr::capture_region(region, config::RegionKey::LEVEL), true);
     };
     deps.sample_exp = [](const config::Region& region) { ocr::ocr_exp(region); };
     deps.sample_level = [](const config::Region& region) { ocr::ocr_level(region); };
@@ -48,7 +48,9 @@ tracker::TrackerDeps production_deps() {
             throw tracker::MapReadTimedOut(e.what());
         }
     };
-    deps.capture_map = [](const config::Region& region) { return ocr::capture_region(region); };
+    deps.capture_map = [](const config::Region& region) {
+        return ocr::capture_region(region, config::RegionKey::MAP);
+    };
     deps.read_map_capture = [](const ocr::RgbImage& capture) {
         try {
             return ocr::read_map_capture(capture, ocr::map_names());

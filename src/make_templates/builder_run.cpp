@@ -135,7 +135,8 @@ void _run_for_mode(const std::filesystem::path& base_dir, Mode mode, QWidget* pa
 
     std::vector<ocr::GrayImage> segments;
     try {
-        segments = ocr::segment_exp_image(ocr::read_png_gray(source), info.min_width);
+        segments =
+            ocr::segment_exp_image(ocr::read_png_gray(source, ocr::PREPARED_IMAGE_LIMITS), info.min_width);
     } catch (const std::exception& e) {
         error_box(
             parent, QStringLiteral("Unreadable Image"),

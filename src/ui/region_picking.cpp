@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "config/region_limits.h"
 #include "ui/region_selector.h"
 
 namespace ui {
@@ -23,7 +24,9 @@ void pick_region(QWidget* main_window, const QString& prompt, config::RegionKey 
         auto on_done = [=](std::optional<config::Region> region) {
             region_done(main_window, region, key, label, hooks);
         };
-        auto* selector = new RegionSelector(on_done, prompt, main_window->screen());
+        const RegionSelector::SizeLimit limit{config::region_size_limit(key),
+                                              QString::fromUtf8(config::region_text(key))};
+        auto* selector = new RegionSelector(on_done, prompt, main_window->screen(), limit);
         // Owned by the main window while it runs, removed once it has reported.
         selector->setParent(main_window);
         QObject::connect(selector, &RegionSelector::finished, selector, &QObject::deleteLater);

@@ -52,8 +52,10 @@ inline constexpr int HIDE_PAUSE_MS = 250;
 void run_region_command(QWidget* main_window, const RegionCommand& command, RegionPickHooks hooks);
 
 // _pick_region: hides the main window and, after HIDE_PAUSE_MS without blocking the event loop,
-// opens the overlay on the main window's screen. Returns at once; region_done follows when the
-// user has finished. Nothing happens if the main window is destroyed in the meantime.
+// opens the overlay on the main window's screen. It takes no rectangle larger than the region may
+// be (config::region_size_limit); the overlay says so while such a band is dragged. Returns at once;
+// region_done follows when the user has finished. Nothing happens if the main window is destroyed
+// in the meantime.
 void pick_region(QWidget* main_window, const QString& prompt, config::RegionKey key, const QString& label,
                  RegionPickHooks hooks);
 
