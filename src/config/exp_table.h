@@ -33,6 +33,8 @@ Table _load_exp_table();
 // The table of this process, loaded at its first use (the start-up asks for it right after the
 // banner, so a load error follows the banner) and never again.
 const Table& EXP_TABLE();
+// Whether EXP_TABLE() is the file's table rather than the fallback (loads it if needed).
+bool EXP_TABLE_LOADED();
 
 // The EXP needed to level up from `level`, clamped to 1..199; a level the table lacks gives the
 // entry for 199, and a table without 199 gives 0 (every reading above it is then refused, as with the

@@ -4,9 +4,11 @@
 #include <memory>
 
 #include "config/exp_table.h"
+#include "config/paths.h"
 #include "ocr/capture.h"
 #include "ocr/map_name_reader.h"
 #include "ocr/readers.h"
+#include "ocr/run_process.h"
 #include "ocr/tesseract_runner.h"
 #include "winapi/game_window.h"
 
@@ -39,7 +41,13 @@ tracker::TrackerDeps production_deps() {
     };
     deps.sample_exp = [](const config::Region& region) { ocr::ocr_exp(region); };
     deps.sample_level = [](const config::Region& region) { ocr::ocr_level(region); };
-    deps.ocr_map = [](const config::Region& region) { return ocr::ocr_map(region); };
+    deps.ocr_map = [](const config::Region& region) {
+        try {
+            return ocr::ocr_map(region);
+        } catch (const ocr::TesseractTimeout& e) {
+            throw tracker::MapReadTimedOut(e.what());
+        }
+    };
     deps.capture_map = [](const config::Region& region) {
         return ocr::capture_region(region, config::RegionKey::MAP);
     };
@@ -48,12 +56,19 @@ tracker::TrackerDeps production_deps() {
             return ocr::read_map_capture(capture, ocr::map_names());
         } catch (const ocr::TesseractMissing& e) {
             throw tracker::MapReaderMissing(e.what());
+        } catch (const ocr::TesseractTimeout& e) {
+            throw tracker::MapReadTimedOut(e.what());
         }
     };
+    // At close: a Tesseract still running is ended, and none starts after.
+    deps.end_map_reads = ocr::end_process_runs;
     deps.is_game_foreground = winapi::is_game_foreground;
     deps.is_game_or_magpie_visible = winapi::is_game_or_magpie_visible;
     deps.find_game_window_rect = winapi::find_game_window_rect;
     deps.exp_for_level = [](int level) { return static_cast<long long>(exp_table::exp_for_level(level)); };
+    if (!exp_table::EXP_TABLE_LOADED()) {
+        deps.exp_table_problem = config::path_to_utf8(config::resource_path({config::EXP_TABLE_FILE_NAME}));
+    }
     return deps;
 }
 

@@ -1,6 +1,7 @@
 #include "exp_tracker/start_up.h"
 #include "exp_tracker/production_deps.h"
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <stdexcept>
@@ -20,6 +21,7 @@
 #include "ocr/png_io.h"
 #include "ocr/templates.h"
 #include "ocr/unknown_characters.h"
+#include "tracker/worker_threads.h"
 #include "ui/exp_tracker.h"
 #include "winapi/process_setup.h"
 #include "winapi/single_instance_lock.h"
@@ -136,7 +138,14 @@ int run(int& argc, char** argv) {
         _show_already_running(argc, argv);
         return 0; // the lock belongs to the running instance
     }
-    return run_window(argc, argv);
+    const int status = run_window(argc, argv);
+    // A worker still inside a read after the close's short wait must not meet the clean-up of the
+    // process's static state. The lock is released already.
+    if (tracker::WorkerThreads::running_anywhere() > 0) {
+        logging::log().flush();
+        std::_Exit(status);
+    }
+    return status;
 }
 
 } // namespace exp_tracker

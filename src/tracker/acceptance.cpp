@@ -144,7 +144,7 @@ void TrackerEngine::_open_session(const std::string& map, double now, std::int64
 
 void TrackerEngine::_start_session(const std::string& map, double now, std::int64_t exp) {
     _open_session(map, now, exp);
-    view_._log("Session started: " + map);
+    view_._log("Session started: " + shown_map_name(map));
 }
 
 void TrackerEngine::_finalise_session() {
@@ -157,7 +157,7 @@ void TrackerEngine::_finalise_session() {
 
     double dur = session.duration_sec();
     if (dur < settings_.min_session_sec()) {
-        view_._log("Short session on '" + session.map_name + "' (" + fixed_decimals(dur, 0) +
+        view_._log("Short session on '" + shown_map_name(session.map_name) + "' (" + fixed_decimals(dur, 0) +
                    "s) \u2014 not logged.");
         return;
     }

@@ -2,6 +2,7 @@
 #include "base/logging.h"
 #include "tracker/session_journal.h"
 #include "tracker/session_log.h"
+#include "tracker/text_cut.h"
 #include "tracker/tracker_engine.h"
 
 namespace tracker {
@@ -69,8 +70,8 @@ void TrackerEngine::_recover_open_session() {
         view_._log(std::string("Could not write session log: ") + e.what(), true);
         return;
     }
-    view_._log("Recovered the session on '" + row->map + "' left open by the last run (" + row->duration_min +
-               "m) \u2014 logged.");
+    view_._log("Recovered the session on '" + shown_map_name(row->map) + "' left open by the last run (" +
+               row->duration_min + "m) \u2014 logged.");
     logging::log().info("Recovered the open session on '{}' ({} min) from the session journal", row->map,
                         row->duration_min);
     _drop_journal();

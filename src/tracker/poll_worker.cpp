@@ -90,7 +90,7 @@ void read_worked(const PollWorkerContext& c, FailureEpisode& episode, ReadProble
 
 // One cycle: the foreground gate, then either a pause notice or the reads and their result.
 void poll_once(const PollWorkerContext& c, const std::string& title, PauseNotices& pause, ReadWatch& watch,
-               AutoMapState& auto_map) {
+               const std::shared_ptr<AutoMapState>& auto_map) {
     bool foreground = true;
     try {
         foreground = c.deps.is_game_foreground(title);
@@ -151,7 +151,7 @@ void poll_once(const PollWorkerContext& c, const std::string& title, PauseNotice
         engine._note_unknown_reads(unknown);
         engine._handle_poll_result(now, level, exp, raw);
     });
-    // After the EXP result, so a map read never delays a sample.
+    // After the EXP result; a read of the map it asks for runs on a thread of its own.
     watch_map_region(c, auto_map);
 }
 
@@ -197,7 +197,7 @@ void _poll_loop(const PollWorkerContext& c) {
     }
     PauseNotices pause;
     ReadWatch watch;
-    AutoMapState auto_map;
+    auto auto_map = std::make_shared<AutoMapState>();
     while (c.link->running && is_current(c)) {
         try {
             poll_once(c, title, pause, watch, auto_map);

@@ -34,8 +34,9 @@ public:
 
     // `settings` is the window's configuration owner; it must outlive the engine.
     TrackerEngine(TrackerView& view, config::Settings& settings, TrackerDeps deps);
-    // Cuts the workers' pauses short and waits for a read in progress, so that no worker runs on
-    // once the engine is gone; nothing they read after the close reaches the engine or the view.
+    // Cuts the workers' pauses short, ends a map read's recogniser still running (end_map_reads)
+    // and waits a short, fixed time for a read in progress; a worker still reading then is let go.
+    // Nothing a worker reads after the close reaches the engine or the view.
     ~TrackerEngine();
     TrackerEngine(const TrackerEngine&) = delete;
     TrackerEngine& operator=(const TrackerEngine&) = delete;
@@ -103,6 +104,10 @@ public:
     std::optional<std::int64_t> last_committed_exp() const { return link_->last_committed_exp.load(); }
     // Poll workers whose loop has not ended yet, retired ones included (for checks and tests).
     int poll_workers() const { return link_->poll_workers.load(); }
+    // An automatic map read runs or waits (for checks and tests).
+    bool auto_map_reading() const { return link_->map_reads->busy(); }
+    // A READ MAP read has not ended yet.
+    bool map_read_running() const { return link_->map_read_running.load(); }
 
 private:
     // Runs `call` on the UI thread after `ms` milliseconds, unless the engine is gone by then.

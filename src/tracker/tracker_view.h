@@ -23,7 +23,8 @@
 // - Closing the window: the window calls engine._on_close(window_x, window_y) with its current
 //   screen position. The engine stops tracking, finalises the open map session, stores the
 //   position, saves the configuration (a failed save is logged; closing goes on) and stops every
-//   worker from posting. The window then destroys itself; the engine is destroyed with it.
+//   worker from posting. The window then destroys itself; the engine is destroyed with it, which
+//   ends a map read's Tesseract and waits at most a second for the workers.
 //
 // Everything here is called on the UI thread, except post_to_ui, which any thread may call.
 namespace tracker {

@@ -132,6 +132,8 @@ QWidget* ExpTracker::_build_map_row() {
     lbl_map = ui::_label(row, has_map_region ? "(click READ MAP)" : "(no map region set)",
                          ui::consolas(10, true), ui::BLUE, ui::DARK_BG);
     lbl_map->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The window has a fixed size that follows its content: a long misread must not widen it.
+    lbl_map->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(lbl_map);
     return row;
 }
@@ -233,6 +235,12 @@ void ExpTracker::_write_startup_lines_and_timers() {
     } else if (_state.config_damaged == config::DamagedFile::NOT_KEPT) {
         _log("Settings file was damaged and has been reset; the old file could not be kept aside and "
              "is replaced at the next save",
+             true);
+    }
+    // Without the table the cards stay at "--" while CURRENT EXP rises; the log alone was not seen.
+    if (!_state.exp_table_problem.empty()) {
+        _log("EXP table could not be loaded (" + _state.exp_table_problem +
+                 ") \u2014 no level limits, no %/hr and no time to level.",
              true);
     }
     _engine->_recover_open_session();

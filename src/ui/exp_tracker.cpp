@@ -64,6 +64,7 @@ ExpTracker::ExpTracker(tracker::TrackerDeps deps, config::SaveConfig save_config
     ocr::set_map_names(config::load_map_names());
     // A session log that cannot be created ends the start-up here.
     tracker::ensure_csv();
+    _state.exp_table_problem = deps.exp_table_problem;
     _engine = std::make_unique<tracker::TrackerEngine>(*this, *_settings, std::move(deps));
 
     _build_ui();

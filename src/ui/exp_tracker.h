@@ -28,6 +28,8 @@ struct WindowState {
     bool first_run = false;
     // An unreadable settings file was reset at this start; the history panel says so.
     config::DamagedFile config_damaged = config::DamagedFile::NONE;
+    // The EXP table file that could not be loaded (empty when it loaded); the history panel says so.
+    std::string exp_table_problem;
     bool tesseract_ok = false;
     bool templates_missing = false;
     bool have_fresh_sample = false;

@@ -3,6 +3,8 @@
 
 #include <iostream>
 
+#include "tracker/map_read_lines.h"
+#include "tracker/map_read_queue.h"
 #include "tracker/map_watch.h"
 
 namespace {
@@ -27,12 +29,20 @@ protected:
         sleeper.wait_until_sleeping();
         view.run_posted();
     }
-    // `count` cycles of `seconds` each.
+    // One cycle of a second, without waiting for a map read it asked for.
+    void step() {
+        clock.advance(1);
+        sleeper.release();
+        sleeper.wait_until_sleeping();
+        view.run_posted();
+    }
+    // `count` cycles of `seconds` each; each waits for the map read it asked for.
     void cycles(int count, double seconds = 1.0) {
         for (int i = 0; i < count; ++i) {
             clock.advance(seconds);
             sleeper.release();
             sleeper.wait_until_sleeping();
+            wait_for([&] { return !engine->auto_map_reading(); });
             view.run_posted();
         }
     }
@@ -172,6 +182,59 @@ TEST_F(AutoMapTest, RegionThatCannotBeCapturedIsReportedOnce) {
     EXPECT_THAT(lines_with("Map region"), ::testing::SizeIs(1));
 }
 
+// A Tesseract that does not answer used to stop every reading for as long as it hung.
+TEST_F(AutoMapTest, HungReadNeverHoldsUpTheReadingsAndEndsWithOneLine) {
+    LogCapture log;
+    recogniser.hold();
+    start("Forest Path");
+    step();
+    step();
+    recogniser.wait_until_inside(1);
+    // The game goes on meanwhile, and the map changes again while the first read hangs.
+    show_map("Cave");
+    for (std::int64_t exp = 2'000; exp <= 12'000; exp += 1'000) {
+        exp_reader.push({exp, std::to_string(exp)});
+        step();
+        EXPECT_EQ(engine->state().current_exp, exp) << "every cycle's reading arrives";
+    }
+    EXPECT_EQ(auto_reads, 1) << "the settled new picture waits for the read under way";
+    EXPECT_TRUE(engine->auto_map_reading());
+
+    recogniser.time_out_waiting();
+    wait_for([&] { return !engine->auto_map_reading(); });
+    view.run_posted();
+    EXPECT_THAT(lines_with("took too long"), ElementsAre(tracker::MAP_READ_TOO_LONG));
+    EXPECT_TRUE(
+        log.contains("Automatic map read stopped: tesseract gave no answer within 15 s and was ended"));
+    EXPECT_EQ(engine->state().current_map, "");
+
+    // The picture that waited is read next, and the recogniser works again.
+    recogniser.release();
+    cycles(1);
+    EXPECT_EQ(auto_reads, 2);
+    EXPECT_EQ(engine->state().current_map, "Cave");
+    EXPECT_EQ(recogniser.most_inside(), 1);
+    EXPECT_THAT(lines_with("took too long"), ::testing::SizeIs(1));
+}
+
+// A read of a picture that changed while it was read is not applied; the new picture is read.
+TEST_F(AutoMapTest, ReadOfAPictureThatChangedMeanwhileIsDropped) {
+    recogniser.hold();
+    start("Forest Path");
+    step();
+    step();
+    recogniser.wait_until_inside(1);
+    show_map("Cave");
+    step();
+    recogniser.release();
+    wait_for([&] { return !engine->auto_map_reading(); });
+    view.run_posted();
+    EXPECT_EQ(engine->state().current_map, "") << "Forest Path was read, but the minimap shows Cave now";
+    cycles(3);
+    EXPECT_EQ(engine->state().current_map, "Cave");
+    EXPECT_THAT(lines_with("Forest Path"), IsEmpty());
+}
+
 TEST_F(AutoMapTest, ReadThatEndsAfterStopIsDropped) {
     start("Forest Path");
     engine->_stop();
@@ -205,6 +268,56 @@ TEST_F(AutoMapTest, SoakHourWithTenChangesReadsOnlyOnChanges) {
     EXPECT_LE(auto_reads, 20);
     EXPECT_THAT(lines_with("Entered: "), ::testing::SizeIs(10));
     EXPECT_THAT(lines_with("LOGGED"), ::testing::SizeIs(10));
+}
+
+// Reads handed over while one runs: the newest waits, the ones before it are dropped, and two never
+// run at once.
+TEST(MapReadQueue, OneReadAtATimeAndOnlyTheNewestWaits) {
+    std::vector<std::thread> threads;
+    auto queue = std::make_shared<tracker::MapReadQueue>(
+        [&](std::function<void()> body) { threads.emplace_back(std::move(body)); });
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool first_may_end = false;
+    bool first_began = false;
+    std::vector<std::string> ran;
+    int inside = 0;
+    int most_inside = 0;
+    auto read = [&](std::string name, bool blocks) {
+        return [&, name, blocks] {
+            std::unique_lock lock(mutex);
+            most_inside = std::max(most_inside, ++inside);
+            first_began = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return !blocks || first_may_end; });
+            ran.push_back(name);
+            --inside;
+        };
+    };
+    EXPECT_TRUE(queue->submit(read("first", true)));
+    {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return first_began; });
+    }
+    EXPECT_TRUE(queue->submit(read("second", false)));
+    EXPECT_TRUE(queue->submit(read("third", false)));
+    EXPECT_TRUE(queue->busy());
+    {
+        std::lock_guard lock(mutex);
+        first_may_end = true;
+    }
+    cv.notify_all();
+    wait_for([&] { return !queue->busy(); });
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_THAT(ran, ElementsAre("first", "third"));
+    EXPECT_EQ(most_inside, 1);
+    EXPECT_EQ(threads.size(), 1u) << "the waiting read runs on the same thread";
+
+    queue->close();
+    EXPECT_FALSE(queue->submit(read("late", false)));
+    EXPECT_FALSE(queue->busy());
 }
 
 TEST(MapPicture, ComparisonAndBlankTable) {

@@ -1,5 +1,6 @@
 #include "engine_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -74,6 +75,67 @@ void wait_for(const std::function<bool()>& done) {
     }
 }
 
+void MapRecogniser::enter() {
+    std::unique_lock lock(mutex_);
+    ++inside_;
+    most_inside_ = std::max(most_inside_, inside_);
+    cv_.notify_all();
+    cv_.wait(lock, [&] { return !held_ || time_outs_ > 0 || (ended_ && !ignore_end_); });
+    --inside_;
+    cv_.notify_all();
+    if (time_outs_ > 0 || (ended_ && !ignore_end_)) {
+        if (time_outs_ > 0) {
+            --time_outs_;
+        }
+        throw tracker::MapReadTimedOut("tesseract gave no answer within 15 s and was ended");
+    }
+}
+
+void MapRecogniser::hold() {
+    std::lock_guard lock(mutex_);
+    held_ = true;
+}
+
+void MapRecogniser::release() {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+    cv_.notify_all();
+}
+
+void MapRecogniser::time_out_waiting() {
+    std::lock_guard lock(mutex_);
+    time_outs_ = inside_;
+    cv_.notify_all();
+}
+
+void MapRecogniser::end_all() {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    cv_.notify_all();
+}
+
+void MapRecogniser::ignore_end() {
+    std::lock_guard lock(mutex_);
+    ignore_end_ = true;
+}
+
+int MapRecogniser::inside() const {
+    std::lock_guard lock(mutex_);
+    return inside_;
+}
+
+int MapRecogniser::most_inside() const {
+    std::lock_guard lock(mutex_);
+    return most_inside_;
+}
+
+void MapRecogniser::wait_until_inside(int count) const {
+    std::unique_lock lock(mutex_);
+    if (!cv_.wait_for(lock, TEST_LIMIT, [&] { return inside_ >= count; })) {
+        throw std::runtime_error("the map read never began");
+    }
+}
+
 std::vector<double> StepSleep::requested() const {
     std::lock_guard lock(mutex_);
     return requested_;
@@ -132,7 +194,10 @@ tracker::TrackerDeps EngineTest::deps() {
         const std::optional<int> level = level_reader.next(region_text(r));
         return std::pair{level, level ? std::to_string(*level) : unread_level_text};
     };
-    d.ocr_map = [this](const config::Region& r) { return map_reader.next(region_text(r)); };
+    d.ocr_map = [this](const config::Region& r) {
+        recogniser.enter();
+        return map_reader.next(region_text(r));
+    };
     d.capture_map = [this](const config::Region&) {
         if (minimap_capture_fails) {
             throw std::runtime_error("the rectangle lies outside the screen");
@@ -141,6 +206,7 @@ tracker::TrackerDeps EngineTest::deps() {
     };
     d.read_map_capture = [this](const ocr::RgbImage& capture) -> std::pair<std::string, bool> {
         ++auto_reads;
+        recogniser.enter();
         if (recogniser_missing) {
             throw tracker::MapReaderMissing("tesseract is not installed or it's not in your PATH");
         }
@@ -153,6 +219,7 @@ tracker::TrackerDeps EngineTest::deps() {
         }
         return auto_reader.next("");
     };
+    d.end_map_reads = [this] { recogniser.end_all(); };
     d.is_game_foreground = [this](const std::string&) {
         if (foreground_fails) {
             throw std::runtime_error("no window list");
@@ -172,6 +239,10 @@ tracker::TrackerDeps EngineTest::deps() {
         auto it = exp_table.find(std::clamp(level, 1, 199));
         return it == exp_table.end() ? 0LL : it->second;
     };
+    if (engine_threads) {
+        d.sleep = nullptr;
+        d.spawn = nullptr;
+    }
     return d;
 }
 

@@ -1,6 +1,9 @@
 #include "engine_fixture.h"
 #include "log_capture.h"
 
+#include "tracker/map_read_lines.h"
+#include "tracker/text_cut.h"
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -125,19 +128,70 @@ TEST_F(MapChangesTest, NewMapWhileIdleStartsASessionThatCloseReports) {
     EXPECT_EQ(view.texts().back(), "Short session on 'Lake' (0s) \u2014 not logged.");
 }
 
-TEST_F(MapChangesTest, ReadsAreAppliedInArrivalOrder) {
-    // The later READ MAP finishes first: what arrives last wins, whatever the start order.
-    hold_spawns = true;
+// Clicks on a slow Tesseract used to start one process each.
+TEST_F(MapChangesTest, ClicksWhileAReadRunsStartNothing) {
+    recogniser.hold();
+    const std::size_t first = thread_count();
+    engine->_read_map_once();
+    recogniser.wait_until_inside(1);
     engine->_read_map_once();
     engine->_read_map_once();
-    ASSERT_EQ(held.size(), 2u);
-    map_reader.push({"A", true});
-    map_reader.push({"B", true});
-    run_held(1);
-    run_held(0);
+    EXPECT_EQ(thread_count(), first + 1);
+    EXPECT_THAT(view.texts(), ElementsAre(tracker::MAP_READ_BUSY, tracker::MAP_READ_BUSY));
+    EXPECT_TRUE(engine->map_read_running());
+
+    map_reader.push({"Forest Path", true});
+    recogniser.release();
+    join_threads_from(first);
     view.run_posted();
-    EXPECT_EQ(engine->state().current_map, "B");
-    EXPECT_EQ(view.label("lbl_map"), "B");
+    EXPECT_EQ(engine->state().current_map, "Forest Path");
+    EXPECT_EQ(recogniser.most_inside(), 1);
+
+    // Once the read has ended, however it ended, the next click reads again.
+    map_reader.fail("tesseract failed");
+    read_map();
+    map_reader.push({"Cave", true});
+    read_map();
+    EXPECT_EQ(engine->state().current_map, "Cave");
+}
+
+TEST_F(MapChangesTest, ReadThatTakesTooLongIsSaidOnceAndChangesNothing) {
+    LogCapture log;
+    engine->_handle_map_read("Old", clock.now());
+    view.lines.clear();
+    recogniser.hold();
+    const std::size_t first = thread_count();
+    engine->_read_map_once();
+    recogniser.wait_until_inside(1);
+    recogniser.time_out_waiting();
+    join_threads_from(first);
+    view.run_posted();
+    ASSERT_EQ(view.lines.size(), 1u);
+    EXPECT_EQ(view.lines[0].text, tracker::MAP_READ_TOO_LONG);
+    EXPECT_TRUE(view.lines[0].highlight);
+    EXPECT_TRUE(log.contains("Map read stopped: tesseract gave no answer within 15 s and was ended"));
+    EXPECT_EQ(engine->state().current_map, "Old");
+    EXPECT_FALSE(engine->map_read_running());
+}
+
+// A misread of any length: the window shows it cut, the session log keeps it whole.
+TEST_F(MapChangesTest, LongNameIsShownCutAndLoggedWhole) {
+    const std::string garbage = "Ashen Quarry II " + std::string(1000, 'W') + " tail";
+    const std::string shown = garbage.substr(0, tracker::MAP_NAME_SHOWN - 1) + "\u2026";
+    set_exp_region();
+    engine->_start();
+    prime(1'000);
+    view.lines.clear();
+    map_reader.push({garbage, false});
+    read_map();
+    EXPECT_EQ(view.label("lbl_map"), shown);
+    EXPECT_THAT(view.texts(), ElementsAre("Map identified: " + shown));
+    EXPECT_EQ(engine->state().current_map, garbage);
+    clock.advance(60);
+    poll(2'000);
+    engine->_stop();
+    EXPECT_NE(csv_text().find(garbage), std::string::npos) << csv_text().substr(0, 300);
+    EXPECT_EQ(tracker::shown_map_name("Veilwood Labyrinth IV"), "Veilwood Labyrinth IV");
 }
 
 TEST_F(MapChangesTest, ResultAfterCloseIsDropped) {

@@ -120,8 +120,8 @@ class WindowTest : public QObject {
         return marker;
     }
 
-    std::unique_ptr<ExpTracker> start() {
-        auto window = std::make_unique<ExpTracker>(fake_deps());
+    std::unique_ptr<ExpTracker> start(tracker::TrackerDeps deps = fake_deps()) {
+        auto window = std::make_unique<ExpTracker>(std::move(deps));
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get())) {
             qWarning("the window was not exposed");
@@ -222,6 +222,52 @@ private slots:
         QCOMPARE(ui::DARK_BG.name(), QString("#0d0d1a"));
         // A fixed size: the window cannot be resized.
         QCOMPARE(window->minimumSize(), window->maximumSize());
+    }
+
+    // A misread of any length keeps the panel at its size: the label and the history show it cut.
+    void long_map_read_keeps_the_window_size() {
+        write_config(R"({"theme": "dark", "map_region": {"left": 1, "top": 2, "width": 3, "height": 4}})");
+        const std::string garbage = "Ashen Quarry II " + std::string(1000, 'W') + " tail";
+        tracker::TrackerDeps deps = fake_deps();
+        deps.ocr_map = [garbage](const config::Region&) {
+            return std::pair<std::string, bool>{garbage, false};
+        };
+        auto window = start(std::move(deps));
+        const QSize size = window->size();
+        QPushButton* read_map = button(*window, "btn_read_map");
+        QTest::mouseClick(read_map, Qt::LeftButton);
+        QTRY_VERIFY(label(*window, "lbl_map").startsWith("Ashen Quarry II W"));
+        // The second read of the same text confirms it in the history.
+        const QString shown = QString::fromStdString(garbage.substr(0, 31)) + QString::fromUtf8("\u2026");
+        QTRY_VERIFY(!window->engine().map_read_running());
+        QTest::mouseClick(read_map, Qt::LeftButton);
+        QTRY_VERIFY2(messages(*window).contains("Map confirmed: " + shown),
+                     qPrintable(messages(*window).join(" | ")));
+        QCOMPARE(label(*window, "lbl_map"), shown);
+        QCOMPARE(window->size(), size);
+        QCOMPARE(window->minimumSize(), window->maximumSize());
+        // The cut name is seen whole in its label (here 250 of 372 px).
+        auto* lbl_map = named<QLabel>(*window, "lbl_map");
+        QVERIFY2(lbl_map->fontMetrics().horizontalAdvance(shown) <= lbl_map->contentsRect().width(),
+                 qPrintable(QString("%1 px of text in %2 px")
+                                .arg(lbl_map->fontMetrics().horizontalAdvance(shown))
+                                .arg(lbl_map->contentsRect().width())));
+        QCOMPARE(QString::fromStdString(window->engine().state().current_map),
+                 QString::fromStdString(garbage));
+    }
+
+    // Without the EXP table the cards stay at "--"; the panel says why at start-up.
+    void missing_exp_table_is_said_at_start_up() {
+        write_config(R"({"theme": "dark"})");
+        tracker::TrackerDeps deps = fake_deps();
+        const std::string table = (dir->path() / "exp_table.json").string();
+        deps.exp_table_problem = table;
+        auto window = start(std::move(deps));
+        const QString said = "EXP table could not be loaded (" + QString::fromStdString(table) +
+                             QString::fromUtf8(") \u2014 no level limits, no %/hr and no time to level.");
+        const QStringList lines = messages(*window);
+        QCOMPARE(lines.count(said), 1);
+        QVERIFY(history(*window)->is_highlighted(lines.indexOf(said)));
     }
 
     void tesseract_notice_when_not_found() {
