@@ -1,6 +1,7 @@
 # The DLLs the Windows programs load, laid out beside them in the bin folder as windeployqt lays
 # them out: Qt's DLLs, its "windows" platform plugin, the Windows style and the ICO reader, and
-# the MinGW C++ runtime that Qt and the programs share. cmake/packaging.cmake ships the same files.
+# the MinGW C++ runtime that Qt and the programs share; and the Tesseract that ships with them,
+# in tesseract\ with its tessdata\. cmake/packaging.cmake ships the same files.
 set(EXPT_QT_DLLS Qt6::Core Qt6::Gui Qt6::Widgets)
 set(EXPT_QT_PLUGINS
     platforms:Qt6::QWindowsIntegrationPlugin
@@ -36,4 +37,9 @@ endforeach()
 add_custom_target(expt_windows_runtime ALL
     ${_copy_commands}
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${EXPT_MINGW_RUNTIME_DLLS} ${EXPT_RUNTIME_DIR}/
-    COMMENT "Qt and MinGW runtime DLLs beside the Windows programs")
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${EXPT_RUNTIME_DIR}/tesseract/tessdata
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${EXPT_WINDOWS_TESSERACT_PREFIX}/bin/tesseract.exe
+            ${EXPT_RUNTIME_DIR}/tesseract/
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${EXPT_WINDOWS_TESSERACT_PREFIX}/tessdata/eng.traineddata
+            ${EXPT_RUNTIME_DIR}/tesseract/tessdata/
+    COMMENT "Qt and MinGW runtime DLLs and Tesseract beside the Windows programs")

@@ -4,29 +4,19 @@
 # use: Core, Gui, Widgets, Test, the "windows" platform plugin and the style plugins, as DLLs
 # (shared Qt keeps the LGPL simple: a player can swap the DLLs) with Qt's bundled zlib, libpng,
 # freetype, harfbuzz and pcre2.
-# The result goes to ${XDG_CACHE_HOME:-~/.cache}/exp_tracker/qt-<version>-mingw-<options hash>;
-# a stamp written last marks it complete, and a folder without it is built again from scratch.
+# The result goes to ${XDG_CACHE_HOME:-~/.cache}/exp_tracker/qt-<version>-mingw-<options hash>
+# (scripts/windows_build.sh); a folder without its stamp is built again from scratch.
 # The last line printed is the prefix. --print-prefix only prints it (and fails if not built).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/debian_source.sh"
+source "$here/windows_build.sh"
 
 version=$(dpkg-query -W -f='${Version}' qt6-base-dev)  # e.g. 6.4.2+dfsg-10
 upstream=${version%%+*}
 upstream=${upstream%%-*}
-mingw=x86_64-w64-mingw32
 options=(
-    -DCMAKE_BUILD_TYPE=Release
-    -DCMAKE_SYSTEM_NAME=Windows
-    -DCMAKE_SYSTEM_PROCESSOR=x86_64
-    -DCMAKE_C_COMPILER=$mingw-gcc-posix
-    -DCMAKE_CXX_COMPILER=$mingw-g++-posix
-    -DCMAKE_RC_COMPILER=$mingw-windres
-    -DCMAKE_FIND_ROOT_PATH=/usr/$mingw
-    -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER
-    -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY
-    -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
-    -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY
+    "${windows_cross_options[@]}"
     -DQT_QMAKE_TARGET_MKSPEC=win32-g++
     -DQT_HOST_PATH=/usr
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake
@@ -58,31 +48,11 @@ options=(
     # for it whenever directwrite3 is on; without this the plugin does not link.
     -DFEATURE_directwrite3=OFF
 )
-hash=$(printf '%s\n' "$version" "${options[@]}" | sha256sum | cut -c1-12)
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/exp_tracker
-prefix=$cache/qt-$upstream-mingw-$hash
-stamp=$prefix/.complete
+windows_build_setup qt-$upstream-mingw "Qt $upstream" "$version" "${options[@]}"
+windows_build_print_prefix "$@"
+windows_build_lock
 
-if [[ "${1:-}" == "--print-prefix" ]]; then
-    [[ -f "$stamp" ]] || { echo "Qt for Windows is not built yet: run $0" >&2; exit 1; }
-    echo "$prefix"
-    exit 0
-fi
-# One build at a time per machine: a second run waits for the first and then uses its result.
-mkdir -p "$cache"
-exec 9>"$prefix.lock"
-if ! flock -n 9; then
-    echo "Another run is building Qt $upstream for Windows; waiting for it."
-    flock 9
-fi
-if [[ -f "$stamp" ]]; then
-    echo "Qt $upstream for Windows is already built."
-    echo "$prefix"
-    exit 0
-fi
-
-work=$cache/work-qt-$upstream-mingw-$hash
-echo "Building Qt $upstream for Windows (once per machine; about 20 minutes on 2 cores)."
+echo "Building Qt $upstream for Windows (once per machine; about 13 minutes on 2 cores)."
 echo "Work folder: $work"
 rm -rf "$prefix"
 # A build cut short (a closed session, a reboot) goes on where it stopped: the work folder is
@@ -98,18 +68,26 @@ fi
 
 jobs=${EXPT_QT_JOBS:-$(nproc)}
 # Configuring again is cheap and makes a resumed build take the current options.
-cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}"
+cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}" "${source_path_flags[@]}"
 cmake --build "$work/build" -j"$jobs"
 cmake --install "$work/build"
-# The licence texts the release ships beside Qt's DLLs: Qt's own, the bundled libraries' and
-# Debian's summary of both.
+# The licence texts the release ships beside Qt's DLLs: the LGPL under which it uses Qt, the GPL
+# that the LGPL builds on, Debian's summary of the whole source, and the notices of the bundled
+# libraries that went into this build: those whose files the compiler read (ninja's record of
+# every object's inputs) or that went in as resources (the generated .qrc files).
 licenses=$prefix/share/licenses/qt
 mkdir -p "$licenses/3rdparty"
-cp "$src"/LICENSES/*.txt "$src/debian/copyright" "$licenses/"
-(cd "$src/src/3rdparty" && find . -mindepth 2 -maxdepth 2 -type f \
-    \( -iname '*licen[cs]e*' -o -iname 'copying*' \) -exec cp --parents {} "$licenses/3rdparty/" \;)
-printf '%s\n' "$version" "${options[@]}" >"$prefix/build-options.txt"
-touch "$stamp"
-rm -rf "$work"
-echo "Qt $upstream for Windows is built."
-echo "$prefix"
+cp "$src/LICENSES/LGPL-3.0-only.txt" "$src/LICENSES/GPL-3.0-only.txt" "$src/debian/copyright" "$licenses/"
+used=$({ ninja -C "$work/build" -t deps; find "$work/build" -name '*.qrc' -exec cat {} +; } |
+    grep -oE '3rdparty/[A-Za-z0-9._-]+' | sort -u | sed 's|^3rdparty/||')
+for name in $used; do
+    [[ -d "$src/src/3rdparty/$name" ]] || continue
+    (cd "$src/src/3rdparty" && find "$name" -mindepth 1 -maxdepth 1 -type f \
+        \( -iname '*licen[cs]e*' -o -iname 'copying*' \) -exec cp --parents {} "$licenses/3rdparty/" \;)
+done
+cat >"$licenses/SOURCE.txt" <<SOURCE
+Qt $upstream (Qt6*.dll and the DLLs in platforms, styles and imageformats) is built from
+Debian's source package qt6-base $version by scripts/build_qt_windows.sh in EXP Tracker's
+source code, with the options listed there.
+SOURCE
+windows_build_done

@@ -2,58 +2,34 @@
 # Builds libspng for 64-bit Windows (MinGW-w64) once per machine, from Debian's source package of
 # the same version as the host's libspng, as a static library over Debian's MinGW zlib
 # (libz-mingw-w64-dev), with a CMake package file (spng::spng_static) for the cross build.
-# The result goes to ${XDG_CACHE_HOME:-~/.cache}/exp_tracker/spng-<version>-mingw-<options hash>;
-# a stamp written last marks it complete. The last line printed is the prefix; --print-prefix
-# only prints it (and fails if it is not built).
+# The result goes to ${XDG_CACHE_HOME:-~/.cache}/exp_tracker/spng-<version>-mingw-<options hash>
+# (scripts/windows_build.sh). The last line printed is the prefix; --print-prefix only
+# prints it (and fails if it is not built).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/debian_source.sh"
+source "$here/windows_build.sh"
 
 version=$(dpkg-query -W -f='${source:Version}' libspng-dev)  # e.g. 0.7.3-3
 upstream=${version%%-*}
-mingw=x86_64-w64-mingw32
-zlib=$(realpath "$($mingw-gcc-posix -print-file-name=libz.a)")  # Debian's libz-mingw-w64-dev
 options=(
-    -DCMAKE_BUILD_TYPE=Release
-    -DCMAKE_SYSTEM_NAME=Windows
-    -DCMAKE_SYSTEM_PROCESSOR=x86_64
-    -DCMAKE_C_COMPILER=$mingw-gcc-posix
-    -DCMAKE_FIND_ROOT_PATH=/usr/$mingw
-    -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER
-    -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY
-    -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
+    "${windows_cross_options[@]}"
     # Its CMake file names the shared target in the static part too, so both are built.
     -DSPNG_SHARED=ON
     -DSPNG_STATIC=ON
     -DBUILD_EXAMPLES=OFF
-    -DZLIB_LIBRARY=$zlib
+    -DZLIB_LIBRARY=$windows_zlib
     -DZLIB_INCLUDE_DIR=/usr/$mingw/include
 )
-hash=$(printf '%s\n' "$version" "${options[@]}" | sha256sum | cut -c1-12)
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/exp_tracker
-prefix=$cache/spng-$upstream-mingw-$hash
-stamp=$prefix/.complete
-
-if [[ "${1:-}" == "--print-prefix" ]]; then
-    [[ -f "$stamp" ]] || { echo "libspng for Windows is not built yet: run $0" >&2; exit 1; }
-    echo "$prefix"
-    exit 0
-fi
-# One build at a time per machine: a second run waits for the first and then uses its result.
-mkdir -p "$cache"
-exec 9>"$prefix.lock"
-flock 9
-if [[ -f "$stamp" ]]; then
-    echo "$prefix"
-    exit 0
-fi
+windows_build_setup spng-$upstream-mingw "libspng $upstream" "$version" "${options[@]}"
+windows_build_print_prefix "$@"
+windows_build_lock
 
 echo "Building libspng $upstream for Windows (once per machine)."
-work=$cache/work-spng-$upstream-mingw-$hash
 rm -rf "$work" "$prefix"
 mkdir -p "$work"
 src=$(debian_source libspng "$version" "$work/src")
-cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}" >/dev/null
+cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}" "${source_path_flags[@]}" >/dev/null
 cmake --build "$work/build"
 cmake --install "$work/build" >/dev/null
 mkdir -p "$prefix/lib/cmake/SPNG" "$prefix/share/licenses"
@@ -68,10 +44,8 @@ if(NOT TARGET spng::spng_static)
         IMPORTED_LOCATION "\${_spng_prefix}/lib/libspng_static.a"
         INTERFACE_INCLUDE_DIRECTORIES "\${_spng_prefix}/include"
         INTERFACE_COMPILE_DEFINITIONS SPNG_STATIC
-        INTERFACE_LINK_LIBRARIES "$zlib")
+        INTERFACE_LINK_LIBRARIES "$windows_zlib")
 endif()
 set(SPNG_FOUND TRUE)
 CONFIG
-touch "$stamp"
-rm -rf "$work"
-echo "$prefix"
+windows_build_done

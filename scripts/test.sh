@@ -4,18 +4,27 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 bash scripts/install_deps.sh
+bash scripts/check_format.sh
 
 # Compiler cache: a second run, or a fresh clone on a machine that built before, recompiles
 # only what changed. Paths are taken relative to the clone so that clones share the cache.
 export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR="$root"
 
 # The release build also cross-builds every program and test for Windows with MinGW-w64
-# (tests/wine), against libspng and Qt built for Windows once per machine into the user's cache
-# (Qt takes about 20 minutes on 2 cores the first time; later runs find it there).
+# (cmake/windows_cross_build.cmake), against libspng and Qt built for Windows once per machine
+# into the user's cache, with the Tesseract that the release ships (Qt takes about 13 minutes on
+# 2 cores the first time, Tesseract about 2; later runs find them there).
 bash scripts/build_spng_windows.sh
 bash scripts/build_qt_windows.sh
-cmake --preset release -DEXPT_WINDOWS_UI=ON
+bash scripts/build_tesseract_windows.sh
+# EXPT_WARNINGS_AS_ERRORS=ON (as .ci/run sets it) makes any warning of the project's code fail.
+warnings_as_errors="-DEXPT_WARNINGS_AS_ERRORS=${EXPT_WARNINGS_AS_ERRORS:-OFF}"
+cmake --preset release -DEXPT_WINDOWS_UI=ON "$warnings_as_errors"
 cmake --build --preset release
+# The core's unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, in a
+# debug build whose assertions guard the fast reading path (the Qt parts have no unit tests).
+cmake --preset asan -DEXPT_BUILD_UI=OFF "$warnings_as_errors"
+cmake --build --preset asan
 
 # One X display for every test that needs one, and one Wine server for the Windows tests;
 # both stopped by their process ids on the way out.
@@ -35,8 +44,8 @@ cleanup() {
 trap cleanup EXIT
 Xvfb -displayfd 3 -noreset -screen 0 1920x1080x24 -nolisten tcp 3>"$display_fd" >/dev/null 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s "$display_fd" ]] && break
+# Xvfb writes its display number once it takes clients: wait for that, as long as it runs.
+while [[ ! -s "$display_fd" ]] && kill -0 "$xvfb_pid" 2>/dev/null; do
     sleep 0.1
 done
 export DISPLAY=":$(head -n1 "$display_fd")"
@@ -57,8 +66,10 @@ export EXPT_WINE_RESTART_LOG="$root/build/release/wine_restarts.log"
 rm -f "$EXPT_WINE_RESTART_LOG"
 status=0
 ctest --preset release --timeout 300 || status=$?
+ctest --preset asan -L unit --parallel "$(nproc)" --timeout 300 || status=$?
 if [[ -s "$EXPT_WINE_RESTART_LOG" ]]; then
-    echo "Wine failed to start a test program and it was started again:"
+    echo "Wine failed to start a test program although tests/wine/run_in_wine.sh starts it without"
+    echo "address-space randomisation; the last guard started it again:"
     cat "$EXPT_WINE_RESTART_LOG"
 fi
 exit "$status"

@@ -25,12 +25,15 @@ std::string big_log() {
         int map = static_cast<int>(random() % MAPS);
         int minutes = 3 + static_cast<int>(random() % 60);
         long long rate = 100'000LL * (map + 1) + static_cast<long long>(random() % 1'000'000);
+        int start_minute = (8 + i % 40 / 4) * 60 + i % 60;
+        int end_minute = start_minute + minutes;
         char row[256];
-        std::snprintf(
-            row, sizeof row, "%04d-%02d-%02d,%02d:%02d:00,%02d:%02d:00,%d.0,%s%d%s,%d,%lld,%lld\r\n",
-            2020 + day / 336, 1 + day / 28 % 12, 1 + day % 28, 8 + i % 40 / 4, i % 60, 9 + i % 40 / 4, i % 60,
-            minutes, map % 5 == 0 ? "\"Ant Tunnel, \"\"Deep\"\" " : "Mossy Hollow ", map,
-            map % 5 == 0 ? "\"" : "", 1 + i * 200 / SESSIONS, rate * minutes / 60, rate);
+        std::snprintf(row, sizeof row,
+                      "%04d-%02d-%02d,%02d:%02d:00,%02d:%02d:00,%d.0,%s%d%s,%d,%lld,%lld\r\n",
+                      2020 + day / 336, 1 + day / 28 % 12, 1 + day % 28, start_minute / 60, start_minute % 60,
+                      end_minute / 60, end_minute % 60, minutes,
+                      map % 5 == 0 ? "\"Ant Tunnel, \"\"Deep\"\" " : "Mossy Hollow ", map,
+                      map % 5 == 0 ? "\"" : "", 1 + i * 200 / SESSIONS, rate * minutes / 60, rate);
         text += row;
     }
     return text;

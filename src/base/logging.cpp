@@ -67,19 +67,6 @@ std::shared_ptr<spdlog::logger>& logger_slot() {
     return logger;
 }
 
-// Only at start, so the file stays open for the life of the process. A move that fails (on
-// Windows while another instance holds the file) leaves the file to be appended to.
-void rotate_if_large(const std::filesystem::path& file) {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec || size < LOG_ROTATE_BYTES) {
-        return;
-    }
-    std::filesystem::path older = file;
-    older += ".1";
-    std::filesystem::rename(file, older, ec);
-}
-
 } // namespace
 
 void setup_log(const std::filesystem::path& file) {
@@ -92,7 +79,6 @@ void setup_log(const std::filesystem::path& file) {
             });
         }
     }
-    rotate_if_large(file);
     auto file_sink = std::make_shared<LogFileSink>(file);
     auto err_sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
     auto l = std::make_shared<spdlog::logger>(LOGGER_NAME, spdlog::sinks_init_list{file_sink, err_sink});
@@ -102,6 +88,15 @@ void setup_log(const std::filesystem::path& file) {
     std::lock_guard lock(logger_mutex());
     logger_slot() = l;
     spdlog::set_default_logger(l);
+}
+
+void rotate_log_if_large() {
+    std::lock_guard lock(logger_mutex());
+    for (const spdlog::sink_ptr& sink : logger_slot()->sinks()) {
+        if (auto* file_sink = dynamic_cast<LogFileSink*>(sink.get())) {
+            file_sink->rotate_if_large(LOG_ROTATE_BYTES);
+        }
+    }
 }
 
 spdlog::logger& log() {

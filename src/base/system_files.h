@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -13,9 +16,27 @@ namespace base {
 // "\r\n" on Windows, "\n" elsewhere.
 std::string_view native_line_break();
 
+// A file refused by read_file_bytes because it holds more than the reader takes.
+class FileTooLarge : public std::runtime_error {
+public:
+    FileTooLarge(std::uintmax_t size, std::uintmax_t limit)
+        : std::runtime_error("the file is " + std::to_string(size) + " bytes, more than the " +
+                             std::to_string(limit) + " it may have"),
+          size_(size), limit_(limit) {}
+    std::uintmax_t size() const { return size_; }
+    std::uintmax_t limit() const { return limit_; }
+
+private:
+    std::uintmax_t size_;
+    std::uintmax_t limit_;
+};
+
 // The whole content of `file`. Throws std::system_error when it cannot be opened or read (a folder
-// counts as unreadable).
-std::string read_file_bytes(const std::filesystem::path& file);
+// counts as unreadable), and FileTooLarge ("the file is {size} bytes, more than the {limit} it may
+// have") when it holds more than `max_bytes`: found from its size before anything is read, and from
+// what was read when it grows meanwhile, so no more than `max_bytes` + 1 bytes are ever held.
+std::string read_file_bytes(const std::filesystem::path& file,
+                            std::uintmax_t max_bytes = std::numeric_limits<std::uintmax_t>::max());
 
 // The text of `bytes`, read in the system's default code page (the ANSI code page on Windows,
 // UTF-8 elsewhere), as UTF-8. Throws std::runtime_error when the bytes are not valid in it.

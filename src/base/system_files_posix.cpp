@@ -61,10 +61,15 @@ std::string_view native_line_break() {
     return "\n";
 }
 
-std::string read_file_bytes(const std::filesystem::path& file) {
+std::string read_file_bytes(const std::filesystem::path& file, std::uintmax_t max_bytes) {
     Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         throw_errno("cannot open", file);
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::uintmax_t>(info.st_size) > max_bytes) {
+        throw FileTooLarge(static_cast<std::uintmax_t>(info.st_size), max_bytes);
     }
     std::string bytes;
     char buffer[65536];
@@ -80,6 +85,9 @@ std::string read_file_bytes(const std::filesystem::path& file) {
             return bytes;
         }
         bytes.append(buffer, static_cast<std::size_t>(got));
+        if (bytes.size() > max_bytes) {
+            throw FileTooLarge(bytes.size(), max_bytes); // it grew after the size was looked at
+        }
     }
 }
 

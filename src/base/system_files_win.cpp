@@ -46,11 +46,15 @@ std::string_view native_line_break() {
     return "\r\n";
 }
 
-std::string read_file_bytes(const std::filesystem::path& file) {
+std::string read_file_bytes(const std::filesystem::path& file, std::uintmax_t max_bytes) {
     Handle h(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h.valid()) {
         throw_last_error("cannot open", file);
+    }
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(h.get(), &size) && static_cast<std::uintmax_t>(size.QuadPart) > max_bytes) {
+        throw FileTooLarge(static_cast<std::uintmax_t>(size.QuadPart), max_bytes);
     }
     std::string bytes;
     char buffer[65536];
@@ -63,6 +67,9 @@ std::string read_file_bytes(const std::filesystem::path& file) {
             return bytes;
         }
         bytes.append(buffer, got);
+        if (bytes.size() > max_bytes) {
+            throw FileTooLarge(bytes.size(), max_bytes); // it grew after the size was looked at
+        }
     }
 }
 

@@ -27,11 +27,10 @@ std::string config_text(const std::string& bytes) {
 
 // The text of the file, or a description of why it cannot be used as the configuration.
 Config read_config_file(const std::filesystem::path& file) {
-    std::string text = config_text(base::read_file_bytes(file));
+    std::string text = config_text(base::read_file_bytes(file, CONFIG_MAX_BYTES));
     Config cfg = parse_json_text(text);
     if (!cfg.is_object()) {
-        throw std::runtime_error("the top-level value is " + std::string(cfg.type_name()) +
-                                 ", not an object");
+        throw std::runtime_error("the top-level value is " + json_type_name(cfg) + ", not an object");
     }
     return cfg;
 }
@@ -90,6 +89,12 @@ void save_config(const Config& cfg) {
             }
         }
         text = std::move(converted);
+    }
+    if (text.size() > CONFIG_MAX_BYTES) {
+        // The next start would refuse it and reset every setting.
+        throw std::runtime_error("the configuration would be " + std::to_string(text.size()) +
+                                 " bytes, more than the " + std::to_string(CONFIG_MAX_BYTES) +
+                                 " bytes a configuration file may have; remove keys added by hand");
     }
     base::write_file_atomically(writable_path({CONFIG_FILE_NAME}), text);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <nlohmann/json.hpp>
 
 namespace config {
@@ -23,15 +25,21 @@ struct LoadedConfig {
     DamagedFile damaged = DamagedFile::NONE;
 };
 
+// A configuration file beyond this size counts as unreadable and is refused before it is read. The
+// program writes well under 1 KB; keys added by hand would have to be a thousand times that.
+inline constexpr std::uintmax_t CONFIG_MAX_BYTES = 1024 * 1024;
+
 // Reads "exp_tracker_config.json" from the writable directory. A missing file gives the defaults;
-// an unreadable one is moved to "exp_tracker_config.json.corrupt" (ERROR line) and gives the defaults.
+// an unreadable one (also one of more than CONFIG_MAX_BYTES) is moved to
+// "exp_tracker_config.json.corrupt" (ERROR line) and gives the defaults.
 // Missing default keys are appended in default order. Never throws for a bad file.
 LoadedConfig load_config_reporting_damage();
 // The same, for callers that only need the mapping.
 Config load_config();
 
 // Writes the whole mapping, replacing the file atomically (a failure leaves the old file whole).
-// Throws std::runtime_error (or std::filesystem::filesystem_error) when the file cannot be written.
+// Throws std::runtime_error (or std::filesystem::filesystem_error) when the file cannot be written,
+// and std::runtime_error, writing nothing, when the text would exceed CONFIG_MAX_BYTES.
 void save_config(const Config& cfg);
 
 } // namespace config

@@ -18,6 +18,9 @@ namespace {
 constexpr long long LOWEST_LEVEL = 1;
 constexpr long long HIGHEST_LOOKUP_LEVEL = 199;
 
+// Whether the last _load_exp_table() read the file.
+bool table_loaded = false;
+
 // Decimal digits, nothing else, as a 64-bit number.
 bool parse_whole_number(std::string_view text, long long& out) {
     if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -63,7 +66,7 @@ Table parse_exp_table(std::string_view text) {
     base::check_utf8(text);
     auto root = config::parse_json_text(text);
     if (!root.is_object()) {
-        throw std::runtime_error("the top-level value is " + std::string(root.type_name()) +
+        throw std::runtime_error("the top-level value is " + config::json_type_name(root) +
                                  ", not an object");
     }
     Table table;
@@ -81,13 +84,16 @@ Table parse_exp_table(std::string_view text) {
 }
 
 Table read_exp_table_file(const std::filesystem::path& file) {
-    return parse_exp_table(base::read_file_bytes(file));
+    return parse_exp_table(base::read_file_bytes(file, EXP_TABLE_MAX_BYTES));
 }
 
 Table _load_exp_table() {
     auto file = config::resource_path({config::EXP_TABLE_FILE_NAME});
+    table_loaded = false;
     try {
-        return read_exp_table_file(file);
+        Table table = read_exp_table_file(file);
+        table_loaded = true;
+        return table;
     } catch (const std::exception& e) {
         auto path = file.u8string();
         logging::log().error("Could not load EXP table from {}: {}",
@@ -100,6 +106,11 @@ Table _load_exp_table() {
 const Table& EXP_TABLE() {
     static const Table table = _load_exp_table();
     return table;
+}
+
+bool EXP_TABLE_LOADED() {
+    EXP_TABLE();
+    return table_loaded;
 }
 
 std::int64_t exp_for_level(const Table& table, long long level) {

@@ -352,7 +352,10 @@ private:
                 std::errc{}) {
                 return unsigned_value;
             }
-            // Wider than 64 bits: kept as the nearest floating-point value.
+            // Wider than 64 bits: kept as its digits. JSON allows no leading zeros, so they are
+            // already the form a writer gives the number.
+            return Json::binary(Json::binary_t::container_type(number.begin(), number.end()),
+                                BIG_INTEGER_SUBTYPE);
         }
         return parse_double(number, int_end - start);
     }
@@ -391,6 +394,15 @@ private:
 };
 
 } // namespace
+
+bool is_big_integer(const nlohmann::ordered_json& value) {
+    return value.is_binary() && value.get_binary().has_subtype() &&
+           value.get_binary().subtype() == BIG_INTEGER_SUBTYPE;
+}
+
+std::string json_type_name(const nlohmann::ordered_json& value) {
+    return is_big_integer(value) ? "number" : value.type_name();
+}
 
 nlohmann::ordered_json parse_json_text(std::string_view text) {
     return Parser(text).parse_document();

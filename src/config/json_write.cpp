@@ -163,6 +163,12 @@ void append_value(std::string& out, const Json& value, std::size_t level) {
         out += "null";
         break;
     case Json::value_t::binary:
+        if (is_big_integer(value)) {
+            const auto& digits = value.get_binary();
+            out.append(digits.begin(), digits.end());
+            break;
+        }
+        [[fallthrough]];
     case Json::value_t::discarded:
         throw std::invalid_argument("a binary or discarded value has no JSON text");
     }

@@ -22,7 +22,7 @@ public:
     std::optional<Region> map_region() const;
     double poll_interval_sec() const;
     std::string game_window_title() const;
-    // `auto_map`: only the value false turns the watching of the map region off.
+    // `auto_map`: only the value true turns the watching of the map region on.
     bool auto_map() const;
 
 private:
@@ -32,7 +32,7 @@ private:
     std::optional<Region> map_region_;
     double poll_interval_sec_ = 0;
     std::string game_window_title_;
-    bool auto_map_ = true;
+    bool auto_map_ = false;
 };
 
 } // namespace config

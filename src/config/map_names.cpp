@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <stdexcept>
-#include <system_error>
 
 #include "base/logging.h"
 #include "base/system_files.h"
@@ -16,18 +15,6 @@ namespace {
 
 constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
 
-std::string read_list_file(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(file, ec)) {
-        std::uintmax_t size = std::filesystem::file_size(file, ec);
-        if (!ec && size > MAP_NAMES_MAX_BYTES) {
-            throw std::runtime_error("the file is " + std::to_string(size) + " bytes, more than the " +
-                                     std::to_string(MAP_NAMES_MAX_BYTES) + " a map-name list may have");
-        }
-    }
-    return base::read_file_bytes(file);
-}
-
 } // namespace
 
 std::vector<std::string> parse_map_names(std::string_view bytes) {
@@ -38,14 +25,14 @@ std::vector<std::string> parse_map_names(std::string_view bytes) {
     }
     nlohmann::ordered_json value = parse_json_text(bytes);
     if (!value.is_array()) {
-        throw std::runtime_error("expected a JSON array of strings, found " + std::string(value.type_name()));
+        throw std::runtime_error("expected a JSON array of strings, found " + json_type_name(value));
     }
     std::vector<std::string> names;
     names.reserve(value.size());
     for (std::size_t i = 0; i < value.size(); ++i) {
         if (!value[i].is_string()) {
-            throw std::runtime_error("expected a JSON array of strings, found " +
-                                     std::string(value[i].type_name()) + " at index " + std::to_string(i));
+            throw std::runtime_error("expected a JSON array of strings, found " + json_type_name(value[i]) +
+                                     " at index " + std::to_string(i));
         }
         names.push_back(value[i].get<std::string>());
     }
@@ -54,7 +41,7 @@ std::vector<std::string> parse_map_names(std::string_view bytes) {
 
 std::vector<std::string> load_map_names(const std::filesystem::path& file) {
     try {
-        return parse_map_names(read_list_file(file));
+        return parse_map_names(base::read_file_bytes(file, MAP_NAMES_MAX_BYTES));
     } catch (const std::exception& e) {
         logging::log().warn("Could not load map names from {}: {} \u2014 map fuzzy-matching disabled",
                             path_to_utf8(file), e.what());

@@ -9,9 +9,10 @@
 // The shipped list of known map names, "map_names.json" in the resource directory.
 namespace config {
 
-// A list file beyond this size is refused rather than read: no real list comes near it, and reading
-// it would hold up the start of the program.
-inline constexpr std::uintmax_t MAP_NAMES_MAX_BYTES = 16 * 1024 * 1024;
+// A list file beyond this size is refused before it is read: the shipped list is about 1 KB, and
+// tens of thousands of names would still fit, while a larger file would cost the start of the
+// program time and memory (a list of numbers this size parses within some 30 MB).
+inline constexpr std::uintmax_t MAP_NAMES_MAX_BYTES = 1024 * 1024;
 
 // The names of "map_names.json" in the resource directory, a JSON array of strings in UTF-8.
 // On any failure (missing or unreadable file, larger than MAP_NAMES_MAX_BYTES, not UTF-8, a leading

@@ -38,6 +38,7 @@ inline constexpr std::string_view LOCK_FILE_NAME = "exp_tracker.lock";
 inline constexpr std::string_view LOG_FILE_NAME = "exp_tracker.log";
 inline constexpr std::string_view DEBUG_DIR_NAME = "debug_images";
 inline constexpr std::string_view SESSIONS_CSV_NAME = "exp_sessions.csv";
+inline constexpr std::string_view SESSION_JOURNAL_NAME = "exp_sessions_open.json";
 inline constexpr std::string_view TEMPLATE_DIR_NAME = "templates";
 inline constexpr std::string_view MAP_NAMES_FILE_NAME = "map_names.json";
 inline constexpr std::string_view EXP_TABLE_FILE_NAME = "exp_table.json";

@@ -49,4 +49,16 @@ nlohmann::ordered_json region_to_json(const Region& region) {
     return obj;
 }
 
+std::string_view region_key_name(RegionKey key) {
+    switch (key) {
+    case RegionKey::MAP:
+        return "map_region";
+    case RegionKey::LEVEL:
+        return "level_region";
+    case RegionKey::EXP:
+        break;
+    }
+    return "capture_region";
+}
+
 } // namespace config

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -22,5 +23,11 @@ std::optional<Region> region_from_json(const nlohmann::ordered_json& value);
 
 // {"left": .., "top": .., "width": .., "height": ..} in that order.
 nlohmann::ordered_json region_to_json(const Region& region);
+
+// The three rectangles the program reads, by what they show.
+enum class RegionKey { EXP, MAP, LEVEL };
+
+// The configuration key of a region: "capture_region", "map_region" or "level_region".
+std::string_view region_key_name(RegionKey key);
 
 } // namespace config

@@ -53,7 +53,7 @@ const std::vector<SettingDefault>& setting_defaults() {
         {"min_session_sec", 30, true},     {"window_x", 100, true},
         {"window_y", 100, true},           {"theme", "amber", true},
         {"tesseract_path", "", false},     {"game_window_title", "Velmorra", false},
-        {"auto_map", true, false},
+        {"auto_map", false, false},
     };
     return table;
 }
@@ -144,16 +144,20 @@ bool auto_map(const Config& cfg) {
     return setting_bool(cfg, "auto_map");
 }
 
+std::optional<Region> region(const Config& cfg, RegionKey key) {
+    return setting_region(cfg, region_key_name(key));
+}
+
 std::optional<Region> capture_region(const Config& cfg) {
-    return setting_region(cfg, "capture_region");
+    return region(cfg, RegionKey::EXP);
 }
 
 std::optional<Region> map_region(const Config& cfg) {
-    return setting_region(cfg, "map_region");
+    return region(cfg, RegionKey::MAP);
 }
 
 std::optional<Region> level_region(const Config& cfg) {
-    return setting_region(cfg, "level_region");
+    return region(cfg, RegionKey::LEVEL);
 }
 
 std::string theme(const Config& cfg) {

@@ -51,8 +51,9 @@ int window_x(const Config& cfg);               // 100
 int window_y(const Config& cfg);               // 100
 std::string tesseract_path(const Config& cfg); // "" (none configured)
 std::string game_window_title(const Config& cfg);
-// Whether map changes are read while tracking; only a stored false turns it off.
-bool auto_map(const Config& cfg);                 // true
+// Whether map changes are read while tracking; only a stored true turns it on.
+bool auto_map(const Config& cfg); // false
+std::optional<Region> region(const Config& cfg, RegionKey key);
 std::optional<Region> capture_region(const Config& cfg);
 std::optional<Region> map_region(const Config& cfg);
 std::optional<Region> level_region(const Config& cfg);

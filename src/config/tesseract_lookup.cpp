@@ -11,6 +11,10 @@ namespace {
 
 constexpr std::string_view LOCAL_APP_DATA_TOKEN = "%LOCALAPPDATA%";
 constexpr std::string_view TESSERACT_COMMAND = "tesseract";
+// The program's own copy, in a folder of its own among the shipped files, beside its tessdata.
+// EXPT_EXECUTABLE_SUFFIX is the platform's (".exe" on Windows), set in CMake.
+constexpr std::string_view SHIPPED_TESSERACT_DIR = "tesseract";
+constexpr std::string_view SHIPPED_TESSERACT_FILE = "tesseract" EXPT_EXECUTABLE_SUFFIX;
 
 bool is_existing_file(const std::filesystem::path& path) {
     std::error_code ec;
@@ -64,6 +68,14 @@ std::optional<std::filesystem::path> find_on_search_path(std::string_view name) 
     return std::nullopt;
 }
 
+std::optional<std::filesystem::path> find_shipped_tesseract() {
+    std::filesystem::path shipped = resource_path({SHIPPED_TESSERACT_DIR, SHIPPED_TESSERACT_FILE});
+    if (!is_existing_file(shipped)) {
+        return std::nullopt;
+    }
+    return shipped;
+}
+
 std::optional<std::filesystem::path> resolve_tesseract(std::string_view configured_path) {
     if (!configured_path.empty()) {
         std::filesystem::path configured = path_from_utf8(configured_path);
@@ -77,7 +89,10 @@ std::optional<std::filesystem::path> resolve_tesseract(std::string_view configur
             return path;
         }
     }
-    return find_on_search_path(TESSERACT_COMMAND);
+    if (std::optional<std::filesystem::path> on_path = find_on_search_path(TESSERACT_COMMAND)) {
+        return on_path;
+    }
+    return find_shipped_tesseract();
 }
 
 } // namespace config

@@ -4,9 +4,11 @@
 #include <memory>
 
 #include "config/exp_table.h"
+#include "config/paths.h"
 #include "ocr/capture.h"
 #include "ocr/map_name_reader.h"
 #include "ocr/readers.h"
+#include "ocr/run_process.h"
 #include "ocr/tesseract_runner.h"
 #include "winapi/game_window.h"
 
@@ -14,7 +16,15 @@ namespace exp_tracker {
 
 tracker::TrackerDeps production_deps() {
     tracker::TrackerDeps deps;
-    deps.now = [] {
+    // The system clock at start-up, moved on by the steady clock.
+    const auto wall_at_start = std::chrono::system_clock::now();
+    const auto steady_at_start = std::chrono::steady_clock::now();
+    deps.now = [wall_at_start, steady_at_start] {
+        using namespace std::chrono;
+        return duration<double>(wall_at_start.time_since_epoch() + (steady_clock::now() - steady_at_start))
+            .count();
+    };
+    deps.wall_now = [] {
         using namespace std::chrono;
         return duration<double>(system_clock::now().time_since_epoch()).count();
     };
@@ -24,25 +34,41 @@ tracker::TrackerDeps production_deps() {
     auto exp_reader = std::make_shared<ocr::ExpReader>();
     auto level_reader = std::make_shared<ocr::LevelReader>();
     deps.ocr_exp = [exp_reader](const config::Region& region, std::optional<std::int64_t> prev) {
-        return exp_reader->read(ocr::capture_region(region), prev, true);
+        return exp_reader->read(ocr::capture_region(region, config::RegionKey::EXP), prev, true);
     };
     deps.ocr_level = [level_reader](const config::Region& region) {
-        return level_reader->read(ocr::capture_region(region), true);
+        return level_reader->read(ocr::capture_region(region, config::RegionKey::LEVEL), true);
     };
-    deps.ocr_map = [](const config::Region& region) { return ocr::ocr_map(region); };
-    deps.capture_map = [](const config::Region& region) { return ocr::capture_region(region); };
+    deps.sample_exp = [](const config::Region& region) { ocr::ocr_exp(region); };
+    deps.sample_level = [](const config::Region& region) { ocr::ocr_level(region); };
+    deps.ocr_map = [](const config::Region& region) {
+        try {
+            return ocr::ocr_map(region);
+        } catch (const ocr::TesseractTimeout& e) {
+            throw tracker::MapReadTimedOut(e.what());
+        }
+    };
+    deps.capture_map = [](const config::Region& region) {
+        return ocr::capture_region(region, config::RegionKey::MAP);
+    };
     deps.read_map_capture = [](const ocr::RgbImage& capture) {
         try {
             return ocr::read_map_capture(capture, ocr::map_names());
         } catch (const ocr::TesseractMissing& e) {
             throw tracker::MapReaderMissing(e.what());
+        } catch (const ocr::TesseractTimeout& e) {
+            throw tracker::MapReadTimedOut(e.what());
         }
     };
+    // At close: a Tesseract still running is ended, and none starts after.
+    deps.end_map_reads = ocr::end_process_runs;
     deps.is_game_foreground = winapi::is_game_foreground;
     deps.is_game_or_magpie_visible = winapi::is_game_or_magpie_visible;
     deps.find_game_window_rect = winapi::find_game_window_rect;
-    deps.save_config = config::save_config;
     deps.exp_for_level = [](int level) { return static_cast<long long>(exp_table::exp_for_level(level)); };
+    if (!exp_table::EXP_TABLE_LOADED()) {
+        deps.exp_table_problem = config::path_to_utf8(config::resource_path({config::EXP_TABLE_FILE_NAME}));
+    }
     return deps;
 }
 

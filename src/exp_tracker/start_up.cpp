@@ -1,6 +1,7 @@
 #include "exp_tracker/start_up.h"
 #include "exp_tracker/production_deps.h"
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include <QApplication>
 
 #include "base/logging.h"
+#include "base/system_files.h"
 #include "config/exp_table.h"
 #include "config/paths.h"
 #include "config/tesseract_lookup.h"
@@ -16,6 +18,10 @@
 #include "exp_tracker/qt_messages.h"
 #include "exp_tracker/start_up_box.h"
 #include "exp_tracker/termination.h"
+#include "ocr/png_io.h"
+#include "ocr/templates.h"
+#include "ocr/unknown_characters.h"
+#include "tracker/worker_threads.h"
 #include "ui/exp_tracker.h"
 #include "winapi/process_setup.h"
 #include "winapi/single_instance_lock.h"
@@ -45,8 +51,27 @@ int report_failure(const std::string& description) {
     return 1;
 }
 
+// A write of a template or debug image that was cut short (the program killed, a crash, a power
+// cut) leaves its temporary file; each start clears those of processes that have ended. This one
+// has written nothing yet, so a file with its own id is left over too (Wine gives a restart the
+// id of the crashed instance).
+void remove_left_over_temp_files() {
+    const auto writer_running = [](long long pid) {
+        return pid != base::current_process_id() && winapi::_pid_alive(pid);
+    };
+    for (const std::filesystem::path& folder :
+         {config::writable_path({config::DEBUG_DIR_NAME}),
+          config::writable_path({config::TEMPLATE_DIR_NAME, ocr::template_subdir(ocr::TemplateKind::Exp)}),
+          config::writable_path({config::TEMPLATE_DIR_NAME, ocr::template_subdir(ocr::TemplateKind::Level)}),
+          ocr::unknown_dir()}) {
+        ocr::remove_left_over_temp_files(folder, writer_running);
+    }
+}
+
 // The window and its event loop, with the lock held; the lock is released on every way out.
 int run_window(int& argc, char** argv) {
+    logging::rotate_log_if_large();
+    remove_left_over_temp_files();
     previous_handler = qInstallMessageHandler(handle_qt_message);
     try {
         QApplication app(argc, argv);
@@ -113,7 +138,14 @@ int run(int& argc, char** argv) {
         _show_already_running(argc, argv);
         return 0; // the lock belongs to the running instance
     }
-    return run_window(argc, argv);
+    const int status = run_window(argc, argv);
+    // A worker still inside a read after the close's short wait must not meet the clean-up of the
+    // process's static state. The lock is released already.
+    if (tracker::WorkerThreads::running_anywhere() > 0) {
+        logging::log().flush();
+        std::_Exit(status);
+    }
+    return status;
 }
 
 } // namespace exp_tracker

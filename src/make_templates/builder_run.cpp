@@ -135,7 +135,8 @@ void _run_for_mode(const std::filesystem::path& base_dir, Mode mode, QWidget* pa
 
     std::vector<ocr::GrayImage> segments;
     try {
-        segments = ocr::segment_exp_image(ocr::read_png_gray(source), info.min_width);
+        segments =
+            ocr::segment_exp_image(ocr::read_png_gray(source, ocr::PREPARED_IMAGE_LIMITS), info.min_width);
     } catch (const std::exception& e) {
         error_box(
             parent, QStringLiteral("Unreadable Image"),
@@ -161,7 +162,8 @@ bool _try_capture_preprocessed(Mode mode, std::ostream& out) {
     const std::string name(mode_info(mode).name);
     try {
         const config::Config cfg = config::load_config();
-        const char* key = mode == Mode::Level ? "level_region" : "capture_region";
+        const std::string key(
+            config::region_key_name(mode == Mode::Level ? config::RegionKey::LEVEL : config::RegionKey::EXP));
         const auto it = cfg.find(key);
         const bool absent = it == cfg.end() || it->is_null() || (it->is_object() && it->empty());
         if (absent) {
@@ -170,7 +172,7 @@ bool _try_capture_preprocessed(Mode mode, std::ostream& out) {
         }
         const std::optional<config::Region> region = config::setting_region(cfg, key);
         if (!region) {
-            throw std::runtime_error(std::string(key) + " is not a valid region: " + it->dump());
+            throw std::runtime_error(key + " is not a valid region: " + it->dump());
         }
         if (mode == Mode::Level) {
             (void)ocr::ocr_level(*region);

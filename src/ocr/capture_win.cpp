@@ -1,4 +1,5 @@
 #include "ocr/capture.h"
+#include "ocr/capture_limits.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -67,6 +68,7 @@ RgbImage capture_region(const config::Region& region) {
     if (region.width <= 0 || region.height <= 0) {
         throw std::runtime_error("cannot capture an empty screen region (" + describe(region) + ")");
     }
+    check_capture_size(region); // before anything is opened or allocated
     // The virtual screen spans every monitor, including those left of or above the primary one.
     const long long screen_left = GetSystemMetrics(SM_XVIRTUALSCREEN);
     const long long screen_top = GetSystemMetrics(SM_YVIRTUALSCREEN);

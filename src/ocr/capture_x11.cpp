@@ -1,4 +1,5 @@
 #include "ocr/capture.h"
+#include "ocr/capture_limits.h"
 
 #include <cstdint>
 #include <cstring>
@@ -98,6 +99,7 @@ RgbImage capture_region(const config::Region& region) {
     if (region.width <= 0 || region.height <= 0) {
         throw std::runtime_error("cannot capture an empty screen region (" + describe(region) + ")");
     }
+    check_capture_size(region); // before anything is opened or allocated
     prepare_xlib_once();
 
     std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));

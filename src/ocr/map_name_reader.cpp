@@ -88,7 +88,7 @@ MapReading read_map_capture(const RgbImage& capture, const std::vector<std::stri
 }
 
 MapReading ocr_map(const config::Region& region) {
-    RgbImage capture = capture_region(region);
+    RgbImage capture = capture_region(region, config::RegionKey::MAP);
     std::shared_ptr<const std::vector<std::string>> names = current_names();
     return read_map_capture(capture, *names);
 }

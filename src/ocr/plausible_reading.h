@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "config/levels.h"
+
 // What a reading may be, given the reading before it, and settling the characters that matching
 // left open ("?") with it.
 //
@@ -19,8 +21,8 @@ namespace ocr {
 
 // A reading is kept only when it differs from the caller's reference by less than this.
 inline constexpr std::int64_t EXP_REFERENCE_WINDOW = 20'000'000;
-inline constexpr int LEVEL_MIN = 1;
-inline constexpr int LEVEL_MAX = 200;
+inline constexpr int LEVEL_MIN = config::LEVEL_MIN;
+inline constexpr int LEVEL_MAX = config::LEVEL_MAX;
 // At most this many "?" are tried (10 to that power fills).
 inline constexpr int MAX_SETTLED = 3;
 

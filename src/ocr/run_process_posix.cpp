@@ -1,10 +1,14 @@
-// Starting a program off Windows: posix_spawn with an argument vector, both pipes read with poll().
+// Starting a program off Windows: posix_spawn with an argument vector, both pipes read with poll(),
+// which also watches the time limit and the end of all runs.
 #include "ocr/run_process.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include <fcntl.h>
@@ -76,6 +80,27 @@ Pipe make_pipe() {
     return result;
 }
 
+// end_process_runs(): a pipe that is never read while the runs are ended, so it wakes every poll()
+// that watches it, now and later, until allow_process_runs() drains it.
+struct EndSignal {
+    int fds[2] = {-1, -1};
+    std::atomic<bool> ended{false};
+
+    EndSignal() {
+        if (::pipe(fds) == 0) {
+            for (int fd : fds) {
+                ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+                ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+            }
+        }
+    }
+};
+
+EndSignal& end_signal() {
+    static EndSignal signal;
+    return signal;
+}
+
 // Frees the spawn attributes whatever happens.
 class FileActions {
 public:
@@ -87,6 +112,23 @@ public:
 
 private:
     posix_spawn_file_actions_t actions_;
+};
+
+// The child leads a process group of its own, so that ending it also ends what it started.
+class SpawnAttributes {
+public:
+    SpawnAttributes() {
+        ::posix_spawnattr_init(&attributes_);
+        ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETPGROUP);
+        ::posix_spawnattr_setpgroup(&attributes_, 0);
+    }
+    ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    posix_spawnattr_t* get() { return &attributes_; }
+
+private:
+    posix_spawnattr_t attributes_;
 };
 
 pid_t spawn(const std::filesystem::path& program, const std::vector<std::string>& args, Pipe& out,
@@ -105,29 +147,48 @@ pid_t spawn(const std::filesystem::path& program, const std::vector<std::string>
     ::posix_spawn_file_actions_adddup2(actions.get(), out.write_end.get(), STDOUT_FILENO);
     ::posix_spawn_file_actions_adddup2(actions.get(), err.write_end.get(), STDERR_FILENO);
 
+    SpawnAttributes attributes;
     pid_t pid = -1;
-    int result = ::posix_spawn(&pid, program_text.c_str(), actions.get(), nullptr, argv.data(), environ);
+    int result =
+        ::posix_spawn(&pid, program_text.c_str(), actions.get(), attributes.get(), argv.data(), environ);
     if (result != 0) {
         throw ProcessStartError("Could not start " + program_text + ": " + system_message(result));
     }
     return pid;
 }
 
-// Reads both pipes until both reach end-of-file, whichever fills first.
-void read_both(Fd& out_fd, Fd& err_fd, std::string& out, std::string& err) {
+enum class ReadEnd { FINISHED, TIMED_OUT, CANCELLED };
+
+// Reads both pipes until both reach end-of-file, whichever fills first, or until the deadline passes
+// or the runs are ended.
+ReadEnd read_both(Fd& out_fd, Fd& err_fd, std::string& out, std::string& err,
+                  std::optional<std::chrono::steady_clock::time_point> deadline) {
     std::array<char, 65536> buffer{};
-    std::array<pollfd, 2> fds{pollfd{out_fd.get(), POLLIN, 0}, pollfd{err_fd.get(), POLLIN, 0}};
+    std::array<pollfd, 3> fds{pollfd{out_fd.get(), POLLIN, 0}, pollfd{err_fd.get(), POLLIN, 0},
+                              pollfd{end_signal().fds[0], POLLIN, 0}};
     std::array<std::string*, 2> sinks{&out, &err};
     int open_count = 2;
     while (open_count > 0) {
-        int ready = ::poll(fds.data(), fds.size(), -1);
+        int timeout_ms = -1;
+        if (deadline) {
+            auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                return ReadEnd::TIMED_OUT;
+            }
+            timeout_ms = static_cast<int>(std::min<long long>(left.count(), 60'000));
+        }
+        int ready = ::poll(fds.data(), fds.size(), timeout_ms);
         if (ready < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return;
+            return ReadEnd::FINISHED;
         }
-        for (std::size_t k = 0; k < fds.size(); ++k) {
+        if (fds[2].revents != 0 || end_signal().ended) {
+            return ReadEnd::CANCELLED;
+        }
+        for (std::size_t k = 0; k < sinks.size(); ++k) {
             if (fds[k].fd < 0 || fds[k].revents == 0) {
                 continue;
             }
@@ -140,6 +201,7 @@ void read_both(Fd& out_fd, Fd& err_fd, std::string& out, std::string& err) {
             }
         }
     }
+    return ReadEnd::FINISHED;
 }
 
 int wait_for(pid_t pid, bool& killed_by_signal) {
@@ -158,12 +220,20 @@ int wait_for(pid_t pid, bool& killed_by_signal) {
 
 } // namespace
 
-ProcessOutput run_process(const std::filesystem::path& program, const std::vector<std::string>& args) {
+ProcessOutput run_process(const std::filesystem::path& program, const std::vector<std::string>& args,
+                          std::optional<std::chrono::milliseconds> time_limit) {
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (time_limit) {
+        deadline = std::chrono::steady_clock::now() + *time_limit;
+    }
     Pipe out;
     Pipe err;
     pid_t pid = -1;
     {
         std::lock_guard lock(spawn_mutex());
+        if (end_signal().ended) {
+            throw ProcessCancelled("Not started: the program is closing");
+        }
         out = make_pipe();
         err = make_pipe();
         pid = spawn(program, args, out, err);
@@ -173,9 +243,40 @@ ProcessOutput run_process(const std::filesystem::path& program, const std::vecto
     err.write_end.reset();
 
     ProcessOutput result;
-    read_both(out.read_end, err.read_end, result.out, result.err);
+    const ReadEnd end = read_both(out.read_end, err.read_end, result.out, result.err, deadline);
+    if (end != ReadEnd::FINISHED) {
+        // The child is not reaped yet, so its id (and its group's) cannot belong to another process.
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+    }
     result.exit_code = wait_for(pid, result.killed_by_signal);
+    if (end == ReadEnd::TIMED_OUT) {
+        throw ProcessTimedOut(program.string() + " gave no answer within " +
+                              std::to_string(std::chrono::ceil<std::chrono::seconds>(*time_limit).count()) +
+                              " s and was ended");
+    }
+    if (end == ReadEnd::CANCELLED) {
+        throw ProcessCancelled(program.string() + " was ended: the program is closing");
+    }
     return result;
+}
+
+void end_process_runs() {
+    EndSignal& signal = end_signal();
+    std::lock_guard lock(spawn_mutex());
+    if (!signal.ended.exchange(true) && signal.fds[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] auto written = ::write(signal.fds[1], &byte, 1);
+    }
+}
+
+void allow_process_runs() {
+    EndSignal& signal = end_signal();
+    std::lock_guard lock(spawn_mutex());
+    char buffer[16];
+    while (signal.fds[0] >= 0 && ::read(signal.fds[0], buffer, sizeof buffer) > 0) {
+    }
+    signal.ended = false;
 }
 
 } // namespace ocr

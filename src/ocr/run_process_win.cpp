@@ -1,10 +1,14 @@
 // Starting a program on Windows: CreateProcessW without a console window, pipes for standard output
-// and standard error (read on two threads), and only those handles inherited.
+// and standard error (read on two threads), and only those handles inherited. A third thread ends
+// the program when its time limit passes or the runs are ended.
 #include "ocr/run_process.h"
 
 #include "base/wide_text.h"
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -155,9 +159,44 @@ private:
     LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
+// end_process_runs(): a manual-reset event that every run waits on beside its program.
+struct EndSignal {
+    HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> ended{false};
+};
+
+EndSignal& end_signal() {
+    static EndSignal signal;
+    return signal;
+}
+
+enum class RunEnd { FINISHED, TIMED_OUT, CANCELLED };
+
+// Waits until `process` ends, the limit passes or the runs are ended; in the last two cases ends
+// the process, which closes its pipe ends and so ends the reads.
+RunEnd watch_process(HANDLE process, std::optional<std::chrono::milliseconds> time_limit) {
+    HANDLE waits[2] = {process, end_signal().event};
+    const DWORD count = waits[1] != nullptr ? 2 : 1;
+    const DWORD limit =
+        time_limit ? static_cast<DWORD>(std::min<long long>(time_limit->count(), 0x7FFFFFFF)) : INFINITE;
+    const DWORD woke = ::WaitForMultipleObjects(count, waits, FALSE, limit);
+    // Wine gives a Linux program that it starts (a test set-up) a handle that cannot be waited for:
+    // such a run has no limit, and ends when its pipes do.
+    if (woke == WAIT_OBJECT_0 || woke == WAIT_FAILED) {
+        return RunEnd::FINISHED;
+    }
+    ::TerminateProcess(process, 1);
+    ::WaitForSingleObject(process, INFINITE);
+    return woke == WAIT_TIMEOUT ? RunEnd::TIMED_OUT : RunEnd::CANCELLED;
+}
+
 } // namespace
 
-ProcessOutput run_process(const std::filesystem::path& program, const std::vector<std::string>& args) {
+ProcessOutput run_process(const std::filesystem::path& program, const std::vector<std::string>& args,
+                          std::optional<std::chrono::milliseconds> time_limit) {
+    if (end_signal().ended) {
+        throw ProcessCancelled("Not started: the program is closing");
+    }
     std::wstring application = program.wstring();
     std::wstring command_line;
     append_quoted(command_line, application);
@@ -198,15 +237,40 @@ ProcessOutput run_process(const std::filesystem::path& program, const std::vecto
     input.reset();
 
     ProcessOutput result;
+    RunEnd end = RunEnd::FINISHED;
+    std::thread watcher([&] { end = watch_process(process.get(), time_limit); });
     std::thread err_reader([&] { read_all(err.read_end.get(), result.err); });
     read_all(out.read_end.get(), result.out);
     err_reader.join();
+    watcher.join();
+    if (end == RunEnd::TIMED_OUT) {
+        throw ProcessTimedOut(base::utf8_from_wide(application) + " gave no answer within " +
+                              std::to_string((time_limit->count() + 999) / 1000) + " s and was ended");
+    }
+    if (end == RunEnd::CANCELLED) {
+        throw ProcessCancelled(base::utf8_from_wide(application) + " was ended: the program is closing");
+    }
 
-    ::WaitForSingleObject(process.get(), INFINITE);
     DWORD code = 0;
     ::GetExitCodeProcess(process.get(), &code);
     result.exit_code = static_cast<int>(code);
     return result;
+}
+
+void end_process_runs() {
+    EndSignal& signal = end_signal();
+    signal.ended = true;
+    if (signal.event != nullptr) {
+        ::SetEvent(signal.event);
+    }
+}
+
+void allow_process_runs() {
+    EndSignal& signal = end_signal();
+    if (signal.event != nullptr) {
+        ::ResetEvent(signal.event);
+    }
+    signal.ended = false;
 }
 
 } // namespace ocr

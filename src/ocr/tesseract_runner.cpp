@@ -79,16 +79,21 @@ private:
 
 } // namespace
 
-std::string recognise_png_file(const std::filesystem::path& executable, const std::filesystem::path& image) {
+std::string recognise_png_file(const std::filesystem::path& executable, const std::filesystem::path& image,
+                               std::chrono::milliseconds time_limit) {
     std::vector<std::string> args{config::path_to_utf8(image), "stdout"};
     for (const char* option : TESSERACT_OPTIONS) {
         args.emplace_back(option);
     }
     ProcessOutput output;
     try {
-        output = run_process(executable, args);
+        output = run_process(executable, args, time_limit);
     } catch (const ProcessStartError& e) {
         throw TesseractMissing(e.what());
+    } catch (const ProcessTimedOut& e) {
+        throw TesseractTimeout(e.what());
+    } catch (const ProcessCancelled& e) {
+        throw TesseractTimeout(e.what());
     }
     if (output.exit_code != 0) {
         std::string message = one_line(output.err);
@@ -105,10 +110,11 @@ std::string recognise_png_file(const std::filesystem::path& executable, const st
     return output.out;
 }
 
-std::string run_tesseract(const std::filesystem::path& executable, const GrayImage& image) {
+std::string run_tesseract(const std::filesystem::path& executable, const GrayImage& image,
+                          std::chrono::milliseconds time_limit) {
     TempFile png(unique_temp_png());
     write_png_gray(image, png.path());
-    return recognise_png_file(executable, png.path());
+    return recognise_png_file(executable, png.path(), time_limit);
 }
 
 } // namespace ocr

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -21,19 +22,33 @@ public:
     using TesseractError::TesseractError;
 };
 
+// Tesseract ran past its time limit and was ended, or it was ended because the program is closing.
+class TesseractTimeout : public TesseractError {
+public:
+    using TesseractError::TesseractError;
+};
+
 // The options of every run: one uniform block of text, the engine's default mode, no language.
 inline constexpr const char* TESSERACT_OPTIONS[] = {"--psm", "6", "--oem", "3"};
 
+// How long one run may take. A map read takes 0.1 to 0.5 s here, natively and under Wine, and
+// about 2.6 s when Wine starts cold; the limit leaves a slow or busy computer a wide margin, and only
+// a Tesseract that hangs reaches it.
+inline constexpr std::chrono::seconds TESSERACT_TIME_LIMIT{15};
+
 // The text that `executable` recognises in the PNG file `image` (run as
-// `tesseract IMAGE stdout --psm 6 --oem 3`, with no time limit), as the raw bytes it printed; the
-// caller decodes them. An empty text when it recognised nothing. Throws TesseractMissing when the
-// program cannot be started ("Could not start ..."), TesseractError when it exits with a non-zero status
-// ("Tesseract failed (exit status N): {its standard error}").
-std::string recognise_png_file(const std::filesystem::path& executable, const std::filesystem::path& image);
+// `tesseract IMAGE stdout --psm 6 --oem 3`), as the raw bytes it printed; the caller decodes them.
+// An empty text when it recognised nothing. Throws TesseractMissing when the program cannot be
+// started ("Could not start ..."), TesseractError when it exits with a non-zero status ("Tesseract
+// failed (exit status N): {its standard error}"), and TesseractTimeout when it ran past
+// `time_limit` or the runs were ended (ocr::end_process_runs); the process is ended then.
+std::string recognise_png_file(const std::filesystem::path& executable, const std::filesystem::path& image,
+                               std::chrono::milliseconds time_limit = TESSERACT_TIME_LIMIT);
 
 // The same for an image in memory: written to a uniquely named PNG in the system's temp folder and
 // removed afterwards, whatever happens. Throws TesseractError as above, and std::runtime_error when
 // the temporary file cannot be written.
-std::string run_tesseract(const std::filesystem::path& executable, const GrayImage& image);
+std::string run_tesseract(const std::filesystem::path& executable, const GrayImage& image,
+                          std::chrono::milliseconds time_limit = TESSERACT_TIME_LIMIT);
 
 } // namespace ocr

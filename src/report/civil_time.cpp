@@ -93,4 +93,13 @@ std::string format_time_of_day(int seconds_of_day) {
     return text;
 }
 
+std::string format_date_time(const Date& date, std::optional<int> seconds_of_day) {
+    std::string text = format_date(date);
+    if (seconds_of_day) {
+        text += ' ';
+        text += format_time_of_day(*seconds_of_day);
+    }
+    return text;
+}
+
 } // namespace report

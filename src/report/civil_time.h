@@ -30,5 +30,7 @@ Date date_from_days(std::int64_t days);
 
 std::string format_date(const Date& date);          // "2024-03-05"
 std::string format_time_of_day(int seconds_of_day); // "09:05:03"
+// "2024-03-05 09:05:03", or the date alone without a time of day.
+std::string format_date_time(const Date& date, std::optional<int> seconds_of_day);
 
 } // namespace report

@@ -1,6 +1,57 @@
 #include "report/csv_records.h"
 
 namespace report {
+namespace {
+
+bool is_line_break(char c) {
+    return c == '\n' || c == '\r';
+}
+
+// Splits one line (without its line ending) into `fields`, reusing their strings so that their
+// capacity stays. Returns the fault, or an empty text when the line is a good record.
+std::string split_line(std::string_view line, std::vector<std::string>& fields) {
+    std::size_t used = 0;
+    std::size_t pos = 0;
+    while (true) {
+        if (used == fields.size()) {
+            fields.emplace_back();
+        }
+        std::string& field = fields[used++];
+        field.clear();
+        if (pos < line.size() && line[pos] == '"') {
+            ++pos; // opening quote
+            while (true) {
+                std::size_t quote = line.find('"', pos);
+                if (quote == std::string_view::npos) {
+                    return "a quoted field is not closed on its line";
+                }
+                field.append(line.substr(pos, quote - pos));
+                pos = quote + 1;
+                if (pos < line.size() && line[pos] == '"') {
+                    field += '"';
+                    ++pos;
+                    continue;
+                }
+                break;
+            }
+            if (pos < line.size() && line[pos] != ',') {
+                return "text follows a closing quote";
+            }
+        } else {
+            std::size_t comma = line.find(',', pos);
+            std::size_t end = comma == std::string_view::npos ? line.size() : comma;
+            field.assign(line.substr(pos, end - pos));
+            pos = end;
+        }
+        if (pos >= line.size()) {
+            fields.resize(used);
+            return {};
+        }
+        ++pos; // the comma
+    }
+}
+
+} // namespace
 
 // Consumes one line ending (CR LF, LF or CR) and counts it.
 void CsvReader::take_line_end() {
@@ -11,95 +62,24 @@ void CsvReader::take_line_end() {
     ++line_;
 }
 
-// Drops the rest of the current physical line, its line ending included.
-void CsvReader::skip_rest_of_line() {
-    while (!at_end() && !at_line_end()) {
-        ++pos_;
-    }
-    if (!at_end()) {
-        take_line_end();
-    }
-}
-
 bool CsvReader::next(CsvRecord& record) {
-    if (at_end()) {
+    if (pos_ >= text_.size()) {
         return false;
+    }
+    std::size_t end = pos_;
+    while (end < text_.size() && !is_line_break(text_[end])) {
+        ++end;
     }
     record.line = line_;
-    record.error.clear();
-    std::size_t used = 0;
-    const std::size_t record_start = pos_;
-    while (true) {
-        // Reuse the strings of earlier records: their capacity stays.
-        if (used == record.fields.size()) {
-            record.fields.emplace_back();
-        }
-        std::string& field = record.fields[used++];
-        field.clear();
-        if (!at_end() && text_[pos_] == '"') {
-            if (!read_quoted(field, record, record_start)) {
-                record.fields.clear();
-                return true;
-            }
-        } else {
-            read_plain(field);
-        }
-        if (at_end() || at_line_end()) {
-            if (!at_end()) {
-                take_line_end();
-            }
-            record.fields.resize(used);
-            return true;
-        }
-        ++pos_; // the comma
+    record.error = split_line(text_.substr(pos_, end - pos_), record.fields);
+    if (!record.error.empty()) {
+        record.fields.clear();
     }
-}
-
-void CsvReader::read_plain(std::string& field) {
-    const std::size_t start = pos_;
-    while (!at_end() && text_[pos_] != ',' && !at_line_end()) {
-        ++pos_;
+    pos_ = end;
+    if (pos_ < text_.size()) {
+        take_line_end();
     }
-    field.assign(text_.substr(start, pos_ - start));
-}
-
-// Reads a quoted field; on a fault fills `record.error`, moves past the damage and returns false.
-bool CsvReader::read_quoted(std::string& field, CsvRecord& record, std::size_t record_start) {
-    ++pos_; // opening quote
-    while (true) {
-        std::size_t quote = text_.find('"', pos_);
-        if (quote == std::string_view::npos) {
-            record.error = "a quoted field is not closed";
-            // Resume right after the line where the record began.
-            pos_ = record_start;
-            line_ = record.line;
-            skip_rest_of_line();
-            return false;
-        }
-        count_lines(pos_, quote);
-        field.append(text_.substr(pos_, quote - pos_));
-        pos_ = quote + 1;
-        if (!at_end() && text_[pos_] == '"') {
-            field += '"';
-            ++pos_;
-            continue;
-        }
-        if (at_end() || text_[pos_] == ',' || at_line_end()) {
-            return true;
-        }
-        record.error = "text follows a closing quote";
-        skip_rest_of_line();
-        return false;
-    }
-}
-
-// Line endings inside a quoted field still count as physical lines.
-void CsvReader::count_lines(std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-        if (text_[i] == '\n' || (text_[i] == '\r' && (i + 1 >= text_.size() || text_[i + 1] != '\n'))) {
-            ++line_;
-        }
-    }
+    return true;
 }
 
 std::vector<CsvRecord> split_csv_records(std::string_view text) {

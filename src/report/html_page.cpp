@@ -4,12 +4,13 @@
 
 #include "report/svg_charts.h"
 #include "report/text_format.h"
+#include "tracker/format.h"
 
 namespace report {
 namespace {
 
 constexpr std::size_t CHART_BARS = 15;
-constexpr std::size_t SKIPPED_LISTED = 200;
+constexpr std::size_t ROWS_LISTED = 200;
 constexpr const char* DASH = "\xE2\x80\x94";
 
 constexpr const char* STYLE = R"(
@@ -34,35 +35,35 @@ std::string cell(const std::string& text, bool numeric = true) {
 }
 
 std::string rate_text(const std::optional<double>& rate) {
-    return rate ? format_number(*rate) : DASH;
+    return rate ? tracker::fmt_num(*rate) : DASH;
 }
 
 std::string share_text(const std::optional<double>& share) {
-    return share ? format_fixed(*share, 2) + "%" : DASH;
+    return share ? tracker::fixed_decimals(*share, 2) + "%" : DASH;
 }
 
 std::string ranking_table(const std::vector<MapStats>& ranking, const std::string& attributes) {
     std::string html = "<table " + attributes +
                        "><thead><tr><th>#</th><th>Map</th><th>EXP per hour</th><th>% of a level per hour</th>"
-                       "<th>Sessions</th><th>Minutes</th><th>Best session EXP/hr</th>"
+                       "<th>Sessions</th><th>Time</th><th>Best session EXP/hr</th>"
                        "<th>Median session EXP/hr</th></tr></thead><tbody>\n";
     for (std::size_t i = 0; i < ranking.size(); ++i) {
         const MapStats& map = ranking[i];
         html += "<tr>" + cell(std::to_string(i + 1)) + cell(html_escape(map.map), false) +
                 cell(rate_text(map.exp_per_hour)) + cell(share_text(map.level_share_per_hour)) +
-                cell(format_number(static_cast<std::int64_t>(map.sessions))) +
-                cell(format_fixed(map.total_minutes, 1)) + cell(format_number(map.best_rate)) +
-                cell(format_number(map.median_rate)) + "</tr>\n";
+                cell(tracker::fmt_num(static_cast<std::int64_t>(map.sessions))) +
+                cell(format_total_time(map.total_seconds)) + cell(tracker::fmt_num(map.best_rate)) +
+                cell(tracker::fmt_num(map.median_rate)) + "</tr>\n";
     }
     html += "</tbody></table>\n";
     return html;
 }
 
 std::string overview(const Report& report) {
-    std::string html = "<p id=\"overview\">" + format_number(static_cast<std::int64_t>(report.sessions)) +
-                       " sessions on " + format_number(static_cast<std::int64_t>(report.ranking.size())) +
-                       " maps, " + format_fixed(report.total_minutes / 60.0, 1) + " hours, " +
-                       format_number(report.total_exp) + " EXP";
+    std::string html = "<p id=\"overview\">" + tracker::fmt_num(static_cast<std::int64_t>(report.sessions)) +
+                       " sessions on " + tracker::fmt_num(static_cast<std::int64_t>(report.ranking.size())) +
+                       " maps over " + format_total_time(report.total_seconds) + ", " +
+                       tracker::fmt_num(report.total_exp) + " EXP";
     if (report.first_date && report.last_date) {
         html += ", from " + format_date(*report.first_date) + " to " + format_date(*report.last_date);
     }
@@ -75,10 +76,10 @@ std::string overview(const Report& report) {
 std::string what_if_section(const CurrentLevel& current) {
     std::string html = "<section id=\"what-if\"><h2>Time to the next level</h2>\n<p>Current level: <b>" +
                        std::to_string(current.level) +
-                       "</b>, the level of the most recent session in the log (" + format_date(current.date) +
-                       " " + format_time_of_day(current.start_seconds) + "). ";
+                       "</b>, the level of the most recent session in the log (" +
+                       format_date_time(current.date, current.start_seconds) + "). ";
     if (current.exp_needed) {
-        html += "Each time is for the whole level, " + format_number(*current.exp_needed) +
+        html += "Each time is for the whole level, " + tracker::fmt_num(*current.exp_needed) +
                 " EXP from the EXP table, at the map's EXP per hour in your sessions at " +
                 html_escape(band_label(current.band_of_level)) + ".</p>\n";
     } else {
@@ -90,8 +91,8 @@ std::string what_if_section(const CurrentLevel& current) {
     html += "<table id=\"what-if-table\"><thead><tr><th>Map</th><th>EXP per hour</th>"
             "<th>Time to the next level</th></tr></thead><tbody>\n";
     for (const WhatIfRow& row : current.what_if) {
-        html += "<tr>" + cell(html_escape(row.map), false) + cell(format_number(row.exp_per_hour)) +
-                cell(row.hours_to_level ? format_duration(*row.hours_to_level * 3600.0) : DASH) + "</tr>\n";
+        html += "<tr>" + cell(html_escape(row.map), false) + cell(tracker::fmt_num(row.exp_per_hour)) +
+                cell(row.hours_to_level ? tracker::fmt_time(*row.hours_to_level * 3600.0) : DASH) + "</tr>\n";
     }
     return html + "</tbody></table></section>\n";
 }
@@ -105,17 +106,18 @@ std::string legend(const std::vector<MapStats>& ranking) {
     return html + "</ul>\n";
 }
 
-std::string skipped_section(const std::vector<SkippedRow>& skipped) {
-    std::string html = "<section id=\"skipped\"><h2>Skipped rows</h2>\n<p>" +
-                       format_number(static_cast<std::int64_t>(skipped.size())) +
-                       " rows of the log could not be read and are left out of every figure above.</p>\n<ul>";
-    for (std::size_t i = 0; i < skipped.size() && i < SKIPPED_LISTED; ++i) {
-        html +=
-            "<li>Line " + std::to_string(skipped[i].line) + ": " + html_escape(skipped[i].reason) + "</li>\n";
+// A list of rows by line number, cut off after ROWS_LISTED. `what` ends the opening sentence.
+std::string rows_section(const char* id, const char* title, const std::vector<RowProblem>& rows,
+                         const std::string& what) {
+    std::string html = "<section id=\"" + std::string(id) + "\"><h2>" + title + "</h2>\n<p>" +
+                       tracker::fmt_num(static_cast<std::int64_t>(rows.size())) + " rows of the log " + what +
+                       "</p>\n<ul>";
+    for (std::size_t i = 0; i < rows.size() && i < ROWS_LISTED; ++i) {
+        html += "<li>Line " + std::to_string(rows[i].line) + ": " + html_escape(rows[i].reason) + "</li>\n";
     }
-    if (skipped.size() > SKIPPED_LISTED) {
+    if (rows.size() > ROWS_LISTED) {
         html += "<li>\xE2\x80\xA6 and " +
-                format_number(static_cast<std::int64_t>(skipped.size() - SKIPPED_LISTED)) + " more</li>\n";
+                tracker::fmt_num(static_cast<std::int64_t>(rows.size() - ROWS_LISTED)) + " more</li>\n";
     }
     return html + "</ul></section>\n";
 }
@@ -161,7 +163,13 @@ std::string render_html(const Report& report, const std::string& source_name) {
         html += "</section>\n";
     }
     if (!report.skipped.empty()) {
-        html += skipped_section(report.skipped);
+        html += rows_section("skipped", "Skipped rows", report.skipped,
+                             "could not be read and are left out of every figure above.");
+    }
+    if (!report.read_in_part.empty()) {
+        html += rows_section("read-in-part", "Rows read in part", report.read_in_part,
+                             "had a cell that could not be read; they count in every figure above, "
+                             "read as said here.");
     }
     html += "<footer>Made by exp_report from " + html_escape(source_name) + ".</footer>\n</body>\n</html>\n";
     return html;

@@ -12,6 +12,7 @@
 
 #include "report/csv_records.h"
 #include "report/report_error.h"
+#include "report/session_length.h"
 #include "report/text_format.h"
 #include "tracker/csv_columns.h"
 
@@ -78,11 +79,53 @@ std::optional<double> parse_minutes(std::string_view text) {
     return value;
 }
 
-// The row, or the reason it is not one.
+// A record's fields by column, wherever the layout puts them.
+struct RecordFields {
+    const CsvRecord& record;
+    const Layout& layout;
+
+    const std::string& operator()(Column column) const { return record.fields[layout.index[column]]; }
+};
+
+// The row, or the reason it is not one; `note` names a cell the row was read without.
 struct Checked {
     SessionRow row;
     std::string reason;
+    std::string note;
 };
+
+// The cells that tell the session's length. Each may be unreadable (a spreadsheet may have
+// changed it); the row still has a length when the others give one.
+void read_time_cells(const RecordFields& field, SessionRow& row, std::vector<std::string>& unreadable) {
+    for (Column column : {START_TIME, END_TIME}) {
+        auto seconds = parse_time_of_day(field(column));
+        if (seconds) {
+            (column == START_TIME ? row.start_seconds : row.end_seconds) = *seconds;
+        } else {
+            unreadable.push_back(std::string(tracker::CSV_COLUMNS[column]) +
+                                 " is not HH:MM:SS: " + quote_value(field(column)));
+        }
+    }
+    auto minutes = parse_minutes(field(DURATION_MIN));
+    if (minutes && *minutes >= 0.0) {
+        row.duration_min = *minutes;
+    } else {
+        unreadable.push_back("duration_min is not a number of minutes: " + quote_value(field(DURATION_MIN)));
+    }
+}
+
+// What the report did without the unreadable cells, for the list of rows read in part.
+std::string read_in_part_note(const SessionRow& row, const std::vector<std::string>& unreadable) {
+    std::string note;
+    for (const std::string& problem : unreadable) {
+        note += problem + "; ";
+    }
+    if (!row.duration_min) {
+        return note + "its length comes from its start and end times";
+    }
+    note += "its length comes from duration_min";
+    return row.start_seconds ? note : note + ", and it is not on the timeline";
+}
 
 Checked check_record(const CsvRecord& record, const Layout& layout) {
     Checked out;
@@ -91,7 +134,7 @@ Checked check_record(const CsvRecord& record, const Layout& layout) {
                      std::to_string(record.fields.size());
         return out;
     }
-    auto field = [&](Column column) -> const std::string& { return record.fields[layout.index[column]]; };
+    const RecordFields field{record, layout};
     SessionRow& row = out.row;
     row.line = record.line;
 
@@ -101,21 +144,8 @@ Checked check_record(const CsvRecord& record, const Layout& layout) {
         return out;
     }
     row.date = *date;
-    for (Column column : {START_TIME, END_TIME}) {
-        auto seconds = parse_time_of_day(field(column));
-        if (!seconds) {
-            out.reason =
-                std::string(tracker::CSV_COLUMNS[column]) + " is not HH:MM:SS: " + quote_value(field(column));
-            return out;
-        }
-        (column == START_TIME ? row.start_seconds : row.end_seconds) = *seconds;
-    }
-    auto minutes = parse_minutes(field(DURATION_MIN));
-    if (!minutes || *minutes < 0.0) {
-        out.reason = "duration_min is not a number of minutes: " + quote_value(field(DURATION_MIN));
-        return out;
-    }
-    row.duration_min = *minutes;
+    std::vector<std::string> unreadable;
+    read_time_cells(field, row, unreadable);
     row.map = field(MAP);
     // Far above any real level, and small enough that level arithmetic cannot overflow.
     auto level = parse_whole<int>(field(LEVEL));
@@ -133,6 +163,19 @@ Checked check_record(const CsvRecord& record, const Layout& layout) {
             return out;
         }
         (column == EXP_GAINED ? row.exp_gained : row.exp_per_hour) = *value;
+    }
+
+    SessionLength length = session_length(
+        {row.start_seconds, row.end_seconds, row.duration_min, row.exp_gained, row.exp_per_hour});
+    if (!length.seconds) {
+        // Without any readable time the first unreadable cell says more than "no time".
+        bool no_time = !row.duration_min && (!row.start_seconds || !row.end_seconds);
+        out.reason = no_time ? unreadable.front() : length.problem;
+        return out;
+    }
+    row.seconds = *length.seconds;
+    if (!unreadable.empty()) {
+        out.note = read_in_part_note(row, unreadable);
     }
     return out;
 }
@@ -171,6 +214,9 @@ SessionLog parse_session_log(std::string_view text) {
         }
         Checked checked = check_record(record, layout);
         if (checked.reason.empty()) {
+            if (!checked.note.empty()) {
+                log.read_in_part.push_back({record.line, std::move(checked.note)});
+            }
             log.rows.push_back(std::move(checked.row));
         } else if (!header && header_layout(record.fields)) {
             // A header further down (logs pasted together): take it as a header, not as damage.

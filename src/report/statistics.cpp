@@ -49,8 +49,9 @@ struct Totals {
     bool share_known = true;
 };
 
+// A session whose start time could not be read sorts before the others of its day.
 std::int64_t sort_key(const SessionRow& row) {
-    return days_since_epoch(row.date) * 86400 + row.start_seconds;
+    return days_since_epoch(row.date) * 86400 + row.start_seconds.value_or(-1);
 }
 
 } // namespace
@@ -66,7 +67,7 @@ std::vector<MapStats> rank_maps(const std::vector<const SessionRow*>& rows, cons
         }
         Totals& t = totals[it->second];
         ++t.stats.sessions;
-        t.stats.total_minutes += row->duration_min;
+        t.stats.total_seconds += row->seconds;
         t.stats.total_exp = saturating_add(t.stats.total_exp, row->exp_gained);
         t.stats.best_rate = std::max(t.stats.best_rate, row->exp_per_hour);
         t.rates.push_back(row->exp_per_hour);
@@ -81,8 +82,8 @@ std::vector<MapStats> rank_maps(const std::vector<const SessionRow*>& rows, cons
     for (Totals& t : totals) {
         MapStats& s = t.stats;
         s.median_rate = median_of(t.rates);
-        if (s.total_minutes > 0.0) {
-            double hours = s.total_minutes / 60.0;
+        if (s.total_seconds > 0.0) {
+            double hours = s.total_seconds / 3600.0;
             s.exp_per_hour = static_cast<double>(s.total_exp) / hours;
             if (t.share_known) {
                 s.level_share_per_hour = t.levels_gained / hours * 100.0;
@@ -101,6 +102,7 @@ std::vector<MapStats> rank_maps(const std::vector<const SessionRow*>& rows, cons
 Report build_report(const SessionLog& log, const ExpTable& table, const ReportOptions& options) {
     Report report;
     report.skipped = log.skipped;
+    report.read_in_part = log.read_in_part;
     report.since = options.since;
 
     std::vector<const SessionRow*> rows;
@@ -118,7 +120,7 @@ Report build_report(const SessionLog& log, const ExpTable& table, const ReportOp
     const SessionRow* latest = rows.front();
     std::map<int, std::vector<const SessionRow*>> by_band;
     for (const SessionRow* row : rows) {
-        report.total_minutes += row->duration_min;
+        report.total_seconds += row->seconds;
         report.total_exp = saturating_add(report.total_exp, row->exp_gained);
         if (!report.first_date || row->date < *report.first_date) {
             report.first_date = row->date;
@@ -144,7 +146,11 @@ Report build_report(const SessionLog& log, const ExpTable& table, const ReportOp
     }
     report.timeline.reserve(rows.size());
     for (const SessionRow* row : rows) {
-        double minute = static_cast<double>(days_since_epoch(row->date)) * 1440.0 + row->start_seconds / 60.0;
+        if (!row->start_seconds) {
+            continue;
+        }
+        double minute =
+            static_cast<double>(days_since_epoch(row->date)) * 1440.0 + *row->start_seconds / 60.0;
         report.timeline.push_back({minute, row->exp_per_hour, rank_of[row->map]});
     }
     std::stable_sort(report.timeline.begin(), report.timeline.end(),

@@ -16,14 +16,15 @@ namespace report {
 struct MapStats {
     std::string map;
     std::size_t sessions = 0;
-    double total_minutes = 0.0;
+    double total_seconds = 0.0; // the sessions' lengths (SessionRow::seconds) added up
     std::int64_t total_exp = 0;
-    // Total EXP over total hours on the map (not the mean of session rates); nothing without minutes.
+    // Total EXP over total time on the map (not the mean of session rates); nothing without time.
+    // For a map of one session it truncates to the session's own logged rate.
     std::optional<double> exp_per_hour;
     std::int64_t best_rate = 0; // highest logged session rate
     double median_rate = 0.0;   // median of the logged session rates
     // Percent of a level gained per hour: each session's EXP as a share of its level's EXP, summed, over
-    // the total hours. Nothing when a session's level has no usable table entry or there are no minutes.
+    // the total hours. Nothing when a session's level has no usable table entry or there is no time.
     std::optional<double> level_share_per_hour;
 };
 
@@ -49,7 +50,7 @@ struct WhatIfRow {
 struct CurrentLevel {
     int level = 0;
     Date date;
-    int start_seconds = 0;
+    std::optional<int> start_seconds; // nothing when the session's start time could not be read
     std::optional<std::int64_t> exp_needed;
     LevelBand band_of_level; // the maps' rates among sessions in the current level's band
     std::vector<WhatIfRow> what_if;
@@ -62,15 +63,16 @@ struct ReportOptions {
 
 struct Report {
     std::size_t sessions = 0;
-    double total_minutes = 0.0;
+    double total_seconds = 0.0;
     std::int64_t total_exp = 0;
     std::optional<Date> first_date;
     std::optional<Date> last_date;
     std::vector<MapStats> ranking;       // best EXP per hour first
     std::vector<LevelBand> bands;        // lowest levels first
-    std::vector<TimelinePoint> timeline; // oldest first
+    std::vector<TimelinePoint> timeline; // oldest first; sessions without a start time are not on it
     std::optional<CurrentLevel> current;
-    std::vector<SkippedRow> skipped;
+    std::vector<RowProblem> skipped;
+    std::vector<RowProblem> read_in_part;
     std::optional<Date> since;
     std::vector<std::string> notes; // problems worth telling the reader (a missing EXP table)
 };

@@ -8,6 +8,7 @@
 
 #include "report/civil_time.h"
 #include "report/text_format.h"
+#include "tracker/format.h"
 
 namespace report {
 namespace {
@@ -85,14 +86,14 @@ std::string ranking_chart_svg(const std::vector<MapStats>& ranking, std::size_t 
         double length = best > 0.0 ? std::max(1.0, rate / best * BAR_SPACE) : 1.0;
         double y = 4.0 + ROW * static_cast<double>(i);
         std::string name = html_escape(map.map);
-        svg += "<g><title>" + name + ": " + format_number(rate) + " EXP/hr</title>";
+        svg += "<g><title>" + name + ": " + tracker::fmt_num(rate) + " EXP/hr</title>";
         svg += "<text x=\"" + number(LABEL_WIDTH - 8.0) + "\" y=\"" + number(y + 15.0) +
                "\" text-anchor=\"end\">" + html_escape(shorten(map.map, LABEL_CHARS)) + "</text>";
         svg += "<rect class=\"bar\" x=\"" + number(LABEL_WIDTH) + "\" y=\"" + number(y + 2.0) +
                "\" width=\"" + number(length) + "\" height=\"" + number(ROW - 6.0) + "\" fill=\"" +
                map_colour(i) + "\"/>";
         svg += "<text x=\"" + number(LABEL_WIDTH + length + 6.0) + "\" y=\"" + number(y + 15.0) + "\">" +
-               (map.exp_per_hour ? format_number(rate) : std::string("\xE2\x80\x94")) + "</text></g>\n";
+               (map.exp_per_hour ? tracker::fmt_num(rate) : std::string("\xE2\x80\x94")) + "</text></g>\n";
     }
     svg += "</svg>\n";
     return svg;
@@ -146,7 +147,7 @@ std::string timeline_svg(const std::vector<TimelinePoint>& points) {
         svg += "<line class=\"grid\" x1=\"" + number(LEFT) + "\" y1=\"" + number(y) + "\" x2=\"" +
                number(CHART_WIDTH - RIGHT) + "\" y2=\"" + number(y) + "\"/>";
         svg += "<text x=\"" + number(LEFT - 6.0) + "\" y=\"" + number(y + 4.0) + "\" text-anchor=\"end\">" +
-               format_number(rate) + "</text>\n";
+               tracker::fmt_num(rate) + "</text>\n";
     }
     bool with_time = x_max - x_min < 3.0 * 1440.0;
     for (int i = 0; i <= X_TICKS; ++i) {

@@ -1,25 +1,18 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
-// Texts for the page and the summary: numbers and durations written as the main window writes them,
-// and safe insertion of user text into HTML.
+// Texts for the page and the summary: safe insertion of user text into HTML, shortened names and
+// paths for messages. Numbers and durations are written with the main window's own formatters
+// (tracker/format.h), so the report shows a figure exactly as the window does.
 namespace report {
 
-// Truncated toward zero, with a comma between groups of three digits: 1234567.9 gives "1,234,567".
-std::string format_number(double value);
-std::string format_number(std::int64_t value);
-
-// Hours:minutes:seconds, hours not reduced to days ("100:00:00"); "--:--:--" for 0 or less, for
-// infinity, NaN or beyond any real use.
-std::string format_duration(double seconds);
-
-// Fixed-point with `decimals` digits after the point ("4.23").
-std::string format_fixed(double value, int decimals);
+// A total of session lengths to the nearest second, written as the window writes durations. The
+// lengths are known to a fraction of a second, so a 750 s session must not read "00:12:29".
+std::string format_total_time(double seconds);
 
 // `text` with &, <, >, " and ' replaced by entities, safe in element content and quoted attributes.
 std::string html_escape(std::string_view text);

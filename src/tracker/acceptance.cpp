@@ -1,8 +1,8 @@
-// Acceptance of poll results, level changes and the end of map sessions.
+// Acceptance of poll results and the end of map sessions.
+#include <charconv>
 #include <cstdlib>
 
 #include "base/logging.h"
-#include "config/settings.h"
 #include "tracker/format.h"
 #include "tracker/session_log.h"
 #include "tracker/text_cut.h"
@@ -13,26 +13,51 @@ namespace {
 
 constexpr std::uint64_t LARGE_JUMP = 5'000'000;
 constexpr std::uint64_t CONFIRM_WINDOW = 2'000'000;
-constexpr int MIN_LEVEL = 1;
-constexpr int MAX_LEVEL = 200;
+
+// The value of a reading the EXP reader refused only for lying too far from its reference: its raw
+// text is then the digits and nothing else.
+std::optional<std::int64_t> refused_value(const std::string& raw) {
+    if (raw.empty() || raw.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    const auto result = std::from_chars(raw.data(), raw.data() + raw.size(), value);
+    return result.ec == std::errc() ? std::optional<std::int64_t>(value) : std::nullopt;
+}
+
+// Within a level the EXP only grows: a reading below 80 % of the last accepted one is the EXP of a
+// new level, or a misread (the map session drops such readings by the same measure).
+bool is_drop(std::int64_t exp, std::int64_t last) {
+    return last > 0 && static_cast<double>(exp) < 0.8 * static_cast<double>(last);
+}
+
+// The reading after a drop agrees with it: the new level's EXP, a little further on.
+bool confirms_drop(std::int64_t exp, std::int64_t held) {
+    return exp >= held && exp_distance(exp, held) <= CONFIRM_WINDOW;
+}
 
 } // namespace
 
 void TrackerEngine::_handle_poll_result(double now, std::optional<int> level_val,
                                         std::optional<std::int64_t> exp_val, const std::string& exp_raw) {
-    if (level_val && *level_val != config::character_level(cfg_)) {
+    if (level_val) {
         _on_level_changed(*level_val);
     }
-    last_exp_raw = exp_raw;
+    state_.last_exp_raw = exp_raw;
 
+    // After a level-up the screen's EXP lies far below the old level's, further than the reader's
+    // reference allows: such a value is judged here, by the confirmation rules below.
+    if (!exp_val && _last_committed_exp.load()) {
+        exp_val = refused_value(exp_raw);
+    }
     if (exp_val) {
-        long long max_exp = deps_.exp_for_level(config::character_level(cfg_));
+        long long max_exp = deps_.exp_for_level(settings_.character_level());
         // A table without a positive entry for the level cannot judge readings; skip the check
         // rather than discard everything.
         if (max_exp > 0 && *exp_val > max_exp) {
-            last_exp_raw = "(ignored:" + std::to_string(*exp_val) + ") " + exp_raw;
+            state_.last_exp_raw = "(ignored:" + std::to_string(*exp_val) + ") " + exp_raw;
             _last_committed_exp = std::nullopt;
-            _pending_exp.reset();
+            state_._pending_exp.reset();
             exp_val.reset();
         }
     }
@@ -40,31 +65,50 @@ void TrackerEngine::_handle_poll_result(double now, std::optional<int> level_val
         return;
     }
 
-    bool large_jump = !samples.empty() && exp_distance(*exp_val, samples.back().exp) >= LARGE_JUMP;
-    if (samples.empty() || large_jump) {
-        if (!_pending_exp || exp_distance(*exp_val, *_pending_exp) > CONFIRM_WINDOW) {
-            _pending_exp = exp_val;
+    // A drop is taken for a level-up only when the next reading agrees; one misread ends nothing.
+    if (!state_.samples.empty() && is_drop(*exp_val, state_.samples.back().exp)) {
+        if (!state_._pending_drop || !confirms_drop(*exp_val, *state_._pending_drop)) {
+            state_._pending_drop = exp_val;
             return;
         }
-        _pending_exp.reset();
+        state_._pending_drop.reset();
+        _on_exp_drop();
+    } else {
+        state_._pending_drop.reset();
+        bool large_jump =
+            !state_.samples.empty() && exp_distance(*exp_val, state_.samples.back().exp) >= LARGE_JUMP;
+        if (state_.samples.empty() || large_jump) {
+            if (!state_._pending_exp || exp_distance(*exp_val, *state_._pending_exp) > CONFIRM_WINDOW) {
+                state_._pending_exp = exp_val;
+                return;
+            }
+            state_._pending_exp.reset();
+        }
     }
 
-    samples.push_back({now, *exp_val});
-    if (samples.size() > MAX_SAMPLES) {
-        samples.pop_front();
+    state_.samples.push_back({now, *exp_val});
+    if (state_.samples.size() > MAX_SAMPLES) {
+        state_.samples.pop_front();
     }
-    current_exp = exp_val;
+    state_.current_exp = exp_val;
     _last_committed_exp = exp_val;
 
-    if (!session_start_exp) {
-        session_start_time = now;
-        session_start_exp = exp_val;
+    // A reading of the old level after a level-up that was read starts neither the new level's
+    // baseline nor its session.
+    if (state_._level_up_wait > 0 && --state_._level_up_wait > 0) {
+        return;
     }
 
-    if (active_session) {
-        active_session->add_sample(now, *exp_val);
-    } else if (running) {
-        _start_session(current_map.empty() ? "Unknown" : current_map, now, *exp_val);
+    if (!state_.session_start_exp) {
+        state_.session_start_time = now;
+        state_.session_start_exp = exp_val;
+    }
+
+    if (state_.active_session) {
+        state_.active_session->add_sample(now, *exp_val);
+        _journal_session(now);
+    } else if (running_) {
+        _start_session(state_.current_map.empty() ? "Unknown" : state_.current_map, now, *exp_val);
     }
 }
 
@@ -75,10 +119,10 @@ void TrackerEngine::_note_unknown_reads(const UnknownReads& reads) {
         bool& episode;
         const char* line;
     };
-    for (Kind kind : {Kind{reads.exp, reads.exp_read, _unknown_in_exp,
+    for (Kind kind : {Kind{reads.exp, reads.exp_read, state_._unknown_in_exp,
                            "EXP read met a character no template matches \u2014 reading not used. Label it "
                            "with \u2699 > Rebuild Templates."},
-                      Kind{reads.level, reads.level_read, _unknown_in_level,
+                      Kind{reads.level, reads.level_read, state_._unknown_in_level,
                            "Level read met a character no template matches \u2014 level not used. Label it "
                            "with \u2699 > Rebuild Templates."}}) {
         if (kind.seen && !kind.episode) {
@@ -91,37 +135,29 @@ void TrackerEngine::_note_unknown_reads(const UnknownReads& reads) {
     }
 }
 
-void TrackerEngine::_start_session(const std::string& map, double now, std::int64_t exp) {
-    active_session.emplace(map, now, exp, config::character_level(cfg_));
-    view_._log("Session started: " + map);
+void TrackerEngine::_open_session(const std::string& map, double now, std::int64_t exp) {
+    // The system clock's time of `now`: the two clocks move apart only when the system clock is set.
+    const double wall = deps_.wall_now ? now + (deps_.wall_now() - deps_.now()) : now;
+    state_.active_session.emplace(map, now, exp, settings_.character_level(), wall);
+    state_._journal_written_at.reset();
 }
 
-void TrackerEngine::_on_level_changed(int lvl) {
-    if (lvl < MIN_LEVEL || lvl > MAX_LEVEL) {
-        return;
-    }
-    int old = config::character_level(cfg_);
-    cfg_["character_level"] = lvl;
-    view_.set_lbl_level(std::to_string(lvl));
-    if (lvl > old) {
-        view_._log("Level-up! " + std::to_string(old) + " -> " + std::to_string(lvl));
-        session_start_exp.reset();
-        if (active_session) {
-            _finalise_session();
-        }
-    }
+void TrackerEngine::_start_session(const std::string& map, double now, std::int64_t exp) {
+    _open_session(map, now, exp);
+    view_._log("Session started: " + shown_map_name(map));
 }
 
 void TrackerEngine::_finalise_session() {
-    if (!active_session) {
+    if (!state_.active_session) {
         return;
     }
-    MapSession session = std::move(*active_session);
-    active_session.reset();
+    MapSession session = std::move(*state_.active_session);
+    state_.active_session.reset();
+    _drop_journal();
 
     double dur = session.duration_sec();
-    if (dur < config::min_session_sec(cfg_)) {
-        view_._log("Short session on '" + session.map_name + "' (" + fixed_decimals(dur, 0) +
+    if (dur < settings_.min_session_sec()) {
+        view_._log("Short session on '" + shown_map_name(session.map_name) + "' (" + fixed_decimals(dur, 0) +
                    "s) \u2014 not logged.");
         return;
     }

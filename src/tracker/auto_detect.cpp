@@ -31,26 +31,20 @@ void TrackerEngine::_schedule(int ms, std::function<void(TrackerEngine&)> call) 
 void TrackerEngine::_apply_regions_from_rect(std::int32_t cx, std::int32_t cy, std::int32_t cw,
                                              std::int32_t ch) {
     ClientRect rect{cx, cy, cw, ch};
-    cfg_["capture_region"] = config::region_to_json(derive_region(rect, EXP_RATIOS));
-    cfg_["level_region"] = config::region_to_json(derive_region(rect, LEVEL_RATIOS));
     // The worker sees the new regions even when the save below fails.
-    live_->update(cfg_);
+    settings_.set_region(config::RegionKey::EXP, derive_region(rect, EXP_RATIOS));
+    settings_.set_region(config::RegionKey::LEVEL, derive_region(rect, LEVEL_RATIOS));
     _save_followed_regions();
 }
 
 void TrackerEngine::_save_followed_regions() {
-    try {
-        _save_config();
-    } catch (const std::exception& e) {
-        // A save that keeps failing (a full disk, a blocked file) is said once; the following ticks
-        // and the close retry it quietly, since the regions in use no longer depend on it.
+    // A save that keeps failing (a full disk, a blocked file) is said once; the following ticks and
+    // the close retry it quietly, since the regions in use no longer depend on it.
+    if (auto failure = settings_.save(_regions_unsaved)) {
         if (!_regions_unsaved) {
-            logging::log_failure(spdlog::level::err, "Could not save the configuration", e);
-            view_._log(std::string("Could not save the settings (") + e.what() +
+            view_._log("Could not save the settings (" + *failure +
                            "); the regions still follow the game window and saving is retried.",
                        true);
-        } else {
-            logging::log_failure(spdlog::level::debug, "Could not save the configuration", e);
         }
         _regions_unsaved = true;
         return;
@@ -62,7 +56,7 @@ void TrackerEngine::_save_followed_regions() {
 }
 
 void TrackerEngine::_auto_detect_regions() {
-    std::string title = config::game_window_title(cfg_);
+    std::string title = settings_.game_window_title();
     std::optional<winapi::GameWindowRect> found;
     try {
         found = deps_.find_game_window_rect(title);
@@ -79,17 +73,35 @@ void TrackerEngine::_auto_detect_regions() {
         return;
     }
     _apply_regions_from_rect(found->x, found->y, found->width, found->height);
-    _tracked_rect = ClientRect{found->x, found->y, found->width, found->height};
+    state_._tracked_rect = ClientRect{found->x, found->y, found->width, found->height};
     view_._log("Auto-detected regions from " + found->source_label + " (" + size +
                "). Check with debug images.");
     view_._log_region_status();
     view_._prime_templates_if_missing();
 }
 
+bool TrackerEngine::_take_template_sample() {
+    try {
+        if (!deps_.is_game_or_magpie_visible(settings_.game_window_title())) {
+            return false;
+        }
+        if (const auto exp_region = settings_.region(config::RegionKey::EXP)) {
+            deps_.sample_exp(*exp_region);
+        }
+        if (const auto level_region = settings_.region(config::RegionKey::LEVEL)) {
+            deps_.sample_level(*level_region);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        logging::log_failure(spdlog::level::err, "One-shot OCR for template priming failed", e);
+        return false;
+    }
+}
+
 void TrackerEngine::_startup_auto_detect(int attempts_left) {
     bool visible = false;
     try {
-        visible = deps_.is_game_or_magpie_visible(config::game_window_title(cfg_));
+        visible = deps_.is_game_or_magpie_visible(settings_.game_window_title());
     } catch (const std::exception& e) {
         logging::log_failure(spdlog::level::err, "Startup auto-detect: window check failed", e);
     }
@@ -118,14 +130,14 @@ void TrackerEngine::_track_window_tick() {
 }
 
 void TrackerEngine::_track_window_step() {
-    auto found = deps_.find_game_window_rect(config::game_window_title(cfg_));
+    auto found = deps_.find_game_window_rect(settings_.game_window_title());
     if (found && usable(*found)) {
         ClientRect rect{found->x, found->y, found->width, found->height};
-        if (_tracked_rect != rect) {
+        if (state_._tracked_rect != rect) {
             // Recorded whatever the save does: the regions in use were derived from this rectangle,
             // and a later move back to an earlier place must derive them again.
             _apply_regions_from_rect(rect.x, rect.y, rect.width, rect.height);
-            _tracked_rect = rect;
+            state_._tracked_rect = rect;
             return;
         }
     }

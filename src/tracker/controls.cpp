@@ -15,39 +15,38 @@ constexpr int UI_TICK_MS = 1000;
 } // namespace
 
 void TrackerEngine::_start() {
-    if (!config::capture_region(cfg_)) {
+    if (!settings_.region(config::RegionKey::EXP)) {
         view_.show_warning("No EXP Region", "Please set an EXP capture region first.");
         return;
     }
     std::string text = view_.var_interval();
     if (auto interval = parse_interval(text)) {
-        cfg_["poll_interval_sec"] = std::max(1.0, *interval);
-        live_->update(cfg_);
+        settings_.set_poll_interval_sec(std::max(1.0, *interval));
     } else {
-        view_._log("Invalid poll interval '" + text + "' \u2014 keeping " + configured_interval_text(cfg_) +
-                   "s.");
+        view_._log("Invalid poll interval '" + text + "' \u2014 keeping " +
+                   configured_interval_text(settings_.mapping()) + "s.");
     }
 
-    running = true;
+    running_ = true;
     view_.set_btn_start_enabled(false);
     view_.set_btn_stop_enabled(true);
     view_.set_dot_colour(DotColour::GREEN);
     view_._log("Tracking started.");
 
-    if (!current_map.empty() && current_exp && !active_session) {
-        _start_session(current_map, deps_.now(), *current_exp);
+    if (!state_.current_map.empty() && state_.current_exp && !state_.active_session) {
+        _start_session(state_.current_map, deps_.now(), *state_.current_exp);
     }
 
     // The new worker watches its reads afresh, so a problem still there is said again.
-    read_problems.clear();
+    state_.read_problems.clear();
     // A new generation retires the worker and the refresh chain of an earlier START.
     std::uint64_t generation = ++link_->generation;
-    start_poll_worker(PollWorkerContext{link_, live_, deps_, generation});
+    start_poll_worker(PollWorkerContext{link_, settings_.live(), deps_, generation});
     _ui_tick();
 }
 
 void TrackerEngine::_stop() {
-    running = false;
+    running_ = false;
     view_.set_btn_start_enabled(true);
     view_.set_btn_stop_enabled(false);
     view_.set_dot_colour(DotColour::MUTED);
@@ -57,32 +56,34 @@ void TrackerEngine::_stop() {
 
 void TrackerEngine::_reset() {
     _finalise_session();
-    session_start_time.reset();
-    session_start_exp.reset();
-    samples.clear();
-    current_exp.reset();
+    state_.session_start_time.reset();
+    state_.session_start_exp.reset();
+    state_.samples.clear();
+    state_.current_exp.reset();
     _last_committed_exp = std::nullopt;
-    _pending_exp.reset();
+    state_._pending_exp.reset();
+    state_._pending_drop.reset();
+    state_._level_up_wait = 0;
     view_.set_lbl_session_time("--:--:--");
     view_._log("Session reset.");
     _refresh(std::nullopt);
 }
 
 void TrackerEngine::_ui_tick() {
-    if (!running) {
+    if (!running_) {
         return;
     }
-    _refresh(current_exp);
+    _refresh(state_.current_exp);
     _schedule_ui_tick(link_->generation);
 }
 
 void TrackerEngine::_read_problem_started(ReadProblem problem, const std::string& line) {
-    read_problems.insert(problem);
+    state_.read_problems.insert(problem);
     view_._log(line, true);
 }
 
 void TrackerEngine::_read_problem_ended(ReadProblem problem) {
-    if (read_problems.erase(problem) > 0) {
+    if (state_.read_problems.erase(problem) > 0) {
         view_._log(read_recovered_line(problem));
     }
 }
@@ -97,16 +98,11 @@ void TrackerEngine::_schedule_ui_tick(std::uint64_t generation) {
 }
 
 void TrackerEngine::_on_close(int window_x, int window_y) {
-    running = false;
+    running_ = false;
     _finalise_session();
-    cfg_["window_x"] = window_x;
-    cfg_["window_y"] = window_y;
-    try {
-        _save_config();
-    } catch (const std::exception& e) {
-        // The window closes all the same, so the program can always be ended.
-        logging::log_failure(spdlog::level::err, "Could not save the configuration", e);
-    }
+    settings_.set_window_position(window_x, window_y);
+    // A failed save is logged; the window closes all the same, so the program can always be ended.
+    settings_.save();
     link_->close();
 }
 

@@ -5,7 +5,8 @@
 
 namespace tracker {
 
-// Display formatting of numbers and durations, shared by the cards and the history lines.
+// Display formatting of numbers and durations, shared by the cards, the history lines and the
+// session report, so that every figure reads the same wherever it is shown.
 
 // Integer with a comma between groups of three digits: 1234567 -> "1,234,567", -1234 -> "-1,234".
 std::string fmt_num(std::int64_t n);

@@ -3,6 +3,8 @@
 
 #include "base/logging.h"
 #include "config/settings.h"
+#include "tracker/map_read_lines.h"
+#include "tracker/text_cut.h"
 #include "tracker/tracker_engine.h"
 
 namespace tracker {
@@ -16,12 +18,29 @@ struct MapReadContext {
     config::Region region;
 };
 
+// Lets the next READ MAP start once this one's read has ended, however it ended.
+class ReadMapRunning {
+public:
+    explicit ReadMapRunning(std::shared_ptr<WorkerLink> link) : link_(std::move(link)) {}
+    ~ReadMapRunning() { link_->map_read_running = false; }
+    ReadMapRunning(const ReadMapRunning&) = delete;
+    ReadMapRunning& operator=(const ReadMapRunning&) = delete;
+
+private:
+    std::shared_ptr<WorkerLink> link_;
+};
+
 // The one-shot worker: reads the map name and hands the outcome to the UI thread. It reads nothing
 // of the tracker but the region it was given.
 void do_read(const MapReadContext& c) {
+    ReadMapRunning running(c.link);
     std::string name;
     try {
         name = c.deps.ocr_map(c.region).first;
+    } catch (const MapReadTimedOut& e) {
+        logging::log().warn("Map read stopped: {}", e.what());
+        c.link->post([](TrackerEngine& engine) { engine.view()._log(MAP_READ_TOO_LONG, true); });
+        return;
     } catch (const std::exception& e) {
         logging::log_failure(spdlog::level::err, "Map read failed", e);
         std::string line = std::string("Map read error: ") + e.what();
@@ -43,58 +62,67 @@ void do_read(const MapReadContext& c) {
         logging::log().error("Map read: the clock failed");
         return;
     }
-    c.link->post([name, now](TrackerEngine& engine) {
-        engine.last_map_raw = name;
-        engine._handle_map_change(name, now);
-    });
+    c.link->post([name, now](TrackerEngine& engine) { engine._handle_map_read(name, now); });
 }
 
 } // namespace
 
 void TrackerEngine::_read_map_once() {
-    auto region = config::map_region(cfg_);
+    auto region = settings_.region(config::RegionKey::MAP);
     if (!region) {
         view_.show_warning("No Map Region", "Please set a map region first.");
+        return;
+    }
+    // One read at a time: clicks on a slow Tesseract would otherwise start one process each.
+    if (link_->map_read_running.exchange(true)) {
+        view_._log(MAP_READ_BUSY);
         return;
     }
     MapReadContext context{link_, deps_, *region};
     try {
         deps_.spawn([context] { do_read(context); });
     } catch (const std::exception& e) {
+        link_->map_read_running = false;
         logging::log_failure(spdlog::level::err, "Could not start the map read", e);
     }
 }
 
 void TrackerEngine::_handle_map_change(const std::string& new_map, double now) {
-    if (new_map == current_map) {
-        view_._log("Map confirmed: " + new_map);
+    // A misread can be any length; the window shows it cut, the session log keeps it whole.
+    const std::string shown = shown_map_name(new_map);
+    if (new_map == state_.current_map) {
+        view_._log("Map confirmed: " + shown);
         return;
     }
-    if (active_session && (current_map.empty() || current_map == UNKNOWN_MAP)) {
-        active_session->map_name = new_map;
-        current_map = new_map;
-        view_.set_lbl_map(new_map);
-        view_._log("Map identified: " + new_map);
+    if (state_.active_session && (state_.current_map.empty() || state_.current_map == UNKNOWN_MAP)) {
+        state_.active_session->map_name = new_map;
+        state_.current_map = new_map;
+        view_.set_lbl_map(shown);
+        view_._log("Map identified: " + shown);
         return;
     }
-    if (active_session) {
+    if (state_.active_session) {
         _finalise_session();
     }
-    current_map = new_map;
-    view_.set_lbl_map(new_map);
-    if (current_exp) {
-        active_session.emplace(new_map, now, *current_exp, config::character_level(cfg_));
-        view_._log("Entered: " + new_map);
+    state_.current_map = new_map;
+    view_.set_lbl_map(shown);
+    if (state_.current_exp) {
+        _open_session(new_map, now, *state_.current_exp);
+        view_._log("Entered: " + shown);
     }
+}
+
+void TrackerEngine::_handle_map_read(const std::string& new_map, double now) {
+    state_.last_map_raw = new_map;
+    _handle_map_change(new_map, now);
 }
 
 void TrackerEngine::_handle_auto_map_read(const std::string& new_map, double now) {
     // A read that ends after STOP must not open a session while idle.
-    if (!running || new_map == current_map) {
+    if (!running_ || new_map == state_.current_map) {
         return;
     }
-    last_map_raw = new_map;
-    _handle_map_change(new_map, now);
+    _handle_map_read(new_map, now);
 }
 
 } // namespace tracker

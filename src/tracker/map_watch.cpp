@@ -64,17 +64,18 @@ bool blank_picture(const ocr::RgbImage& image) {
 bool MapWatch::observe(const ocr::RgbImage& capture, double now) {
     if (baseline_ && same_picture(capture, *baseline_)) {
         // Back to the picture of the last read (a short loading screen, a passing marker).
-        candidate_.reset();
+        _forget_candidate();
         return false;
     }
     if (!candidate_ || !same_picture(capture, *candidate_)) {
         candidate_ = capture;
+        ++picture_;
         still_since_ = now;
         reads_ = 0;
         done_ = false;
         return false;
     }
-    if (done_ || now - still_since_ < MAP_SETTLE_SEC) {
+    if (reading_ || done_ || now - still_since_ < MAP_SETTLE_SEC) {
         return false;
     }
     if (blank_picture(*candidate_)) {
@@ -84,10 +85,23 @@ bool MapWatch::observe(const ocr::RgbImage& capture, double now) {
     }
     ++reads_;
     done_ = reads_ >= MAP_READS_PER_PICTURE;
+    reading_ = true;
+    read_picture_ = picture_;
     return true;
 }
 
+void MapWatch::_forget_candidate() {
+    if (candidate_) {
+        candidate_.reset();
+        ++picture_;
+    }
+}
+
 std::optional<std::string> MapWatch::read_done(const std::string& name, bool matched, double now) {
+    reading_ = false;
+    if (read_picture_ != picture_) {
+        return std::nullopt; // the picture changed while it was read: the next one is read instead
+    }
     if (name.empty()) {
         done_ = true;
         return std::nullopt;
@@ -107,7 +121,10 @@ std::optional<std::string> MapWatch::read_done(const std::string& name, bool mat
 }
 
 void MapWatch::read_failed() {
-    done_ = true;
+    reading_ = false;
+    if (read_picture_ == picture_) {
+        done_ = true;
+    }
 }
 
 } // namespace tracker

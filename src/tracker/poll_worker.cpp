@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "base/logging.h"
+#include "config/region_limits.h"
 #include "config/settings.h"
 #include "tracker/auto_map.h"
 #include "tracker/failure_episode.h"
@@ -25,6 +26,17 @@ std::string current_failure_text() {
         return e.what();
     } catch (...) {
         return "unknown error";
+    }
+}
+
+// The failure being handled is a region larger than what it frames; call inside a catch block only.
+bool current_failure_is_region_too_large() {
+    try {
+        throw;
+    } catch (const config::RegionTooLarge&) {
+        return true;
+    } catch (...) {
+        return false;
     }
 }
 
@@ -74,9 +86,10 @@ void log_failed_read(const char* message, const FailureEpisode::Step& step) {
 }
 
 void read_failed(const PollWorkerContext& c, const FailureEpisode::Step& step, ReadProblem problem,
-                 const config::Region& region, const std::string& error) {
+                 const config::Region& region, const std::string& error, bool region_too_large = false) {
     if (step.announce) {
-        std::string line = read_problem_line(problem, region, error);
+        // A region too large says itself what is wrong and what to do; moving the HUD is no help.
+        std::string line = region_too_large ? sentence(error) : read_problem_line(problem, region, error);
         post_if_current(
             c, [problem, line](TrackerEngine& engine) { engine._read_problem_started(problem, line); });
     }
@@ -90,7 +103,7 @@ void read_worked(const PollWorkerContext& c, FailureEpisode& episode, ReadProble
 
 // One cycle: the foreground gate, then either a pause notice or the reads and their result.
 void poll_once(const PollWorkerContext& c, const std::string& title, PauseNotices& pause, ReadWatch& watch,
-               AutoMapState& auto_map) {
+               const std::shared_ptr<AutoMapState>& auto_map) {
     bool foreground = true;
     try {
         foreground = c.deps.is_game_foreground(title);
@@ -126,7 +139,8 @@ void poll_once(const PollWorkerContext& c, const std::string& title, PauseNotice
         } catch (...) {
             const auto step = watch.level_capture.failed(now);
             log_failed_read("Level OCR failed", step);
-            read_failed(c, step, ReadProblem::LEVEL_CAPTURE, *region, current_failure_text());
+            read_failed(c, step, ReadProblem::LEVEL_CAPTURE, *region, current_failure_text(),
+                        current_failure_is_region_too_large());
         }
     }
 
@@ -142,7 +156,8 @@ void poll_once(const PollWorkerContext& c, const std::string& title, PauseNotice
             log_failed_read("EXP OCR failed", step);
             exp.reset();
             raw = "ERR:" + current_failure_text();
-            read_failed(c, step, ReadProblem::EXP_CAPTURE, *region, current_failure_text());
+            read_failed(c, step, ReadProblem::EXP_CAPTURE, *region, current_failure_text(),
+                        current_failure_is_region_too_large());
         }
     }
     const UnknownReads unknown{raw.find('?') != std::string::npos, level_raw.find('?') != std::string::npos,
@@ -151,7 +166,7 @@ void poll_once(const PollWorkerContext& c, const std::string& title, PauseNotice
         engine._note_unknown_reads(unknown);
         engine._handle_poll_result(now, level, exp, raw);
     });
-    // After the EXP result, so a map read never delays a sample.
+    // After the EXP result; a read of the map it asks for runs on a thread of its own.
     watch_map_region(c, auto_map);
 }
 
@@ -197,7 +212,7 @@ void _poll_loop(const PollWorkerContext& c) {
     }
     PauseNotices pause;
     ReadWatch watch;
-    AutoMapState auto_map;
+    auto auto_map = std::make_shared<AutoMapState>();
     while (c.link->running && is_current(c)) {
         try {
             poll_once(c, title, pause, watch, auto_map);

@@ -39,9 +39,10 @@ std::uint64_t exp_distance(std::int64_t a, std::int64_t b) {
                   : static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(a);
 }
 
-MapSession::MapSession(std::string map_name_, double start_time_, std::int64_t start_exp_, int level_)
-    : map_name(std::move(map_name_)), start_time(start_time_), start_exp(start_exp_),
-      level(level_), samples{{start_time_, start_exp_}}, high_mark_(start_exp_) {}
+MapSession::MapSession(std::string map_name_, double start_time_, std::int64_t start_exp_, int level_,
+                       std::optional<double> start_wall_)
+    : map_name(std::move(map_name_)), start_time(start_time_), start_wall(start_wall_.value_or(start_time_)),
+      start_exp(start_exp_), level(level_), samples{{start_time_, start_exp_}}, high_mark_(start_exp_) {}
 
 void MapSession::add_sample(double t, std::int64_t exp) {
     if (static_cast<double>(exp) < static_cast<double>(high_mark_) * 0.8) {
@@ -72,8 +73,8 @@ double MapSession::exp_per_hour() const {
 }
 
 CsvRow MapSession::to_csv_row() const {
-    LocalTime start = local_time(start_time);
-    LocalTime end = local_time(samples.back().time);
+    LocalTime start = local_time(start_wall);
+    LocalTime end = local_time(start_wall + duration_sec());
     CsvRow row;
     row.date = start.date_text();
     row.start_time = start.time_text();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,13 @@ struct CsvRow {
     bool operator==(const CsvRow&) const = default;
 };
 
-// One continuous stay on one map while readings are accepted.
+// One continuous stay on one map while readings are accepted. Its sample times are the tracker's
+// clock, which no change of the system clock moves; `start_wall` is the system clock's time at the
+// start, from which the row's date and times of day are written.
 class MapSession {
 public:
-    MapSession(std::string map_name, double start_time, std::int64_t start_exp, int level);
+    MapSession(std::string map_name, double start_time, std::int64_t start_exp, int level,
+               std::optional<double> start_wall = std::nullopt);
 
     // Appends the reading unless it is below 80 % of the highest EXP of the session so far.
     void add_sample(double t, std::int64_t exp);
@@ -42,11 +46,13 @@ public:
     std::int64_t exp_gained() const;
     // EXP per hour between the first and last samples; 0.0 below 5 s or 2 samples; never negative.
     double exp_per_hour() const;
-    // The session-log record; times are converted in the machine's time zone.
+    // The session-log record: the date and start from `start_wall`, the end that plus the
+    // duration, converted in the machine's time zone.
     CsvRow to_csv_row() const;
 
     std::string map_name;
     double start_time;
+    double start_wall;
     std::int64_t start_exp;
     int level;
     std::vector<Sample> samples;

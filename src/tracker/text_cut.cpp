@@ -34,6 +34,13 @@ std::size_t char_count(std::string_view text) {
     return n;
 }
 
+std::string shown_map_name(std::string_view name) {
+    if (char_count(name) <= MAP_NAME_SHOWN) {
+        return std::string(name);
+    }
+    return first_chars(name, MAP_NAME_SHOWN - 1) + "\u2026";
+}
+
 std::string pad_right(std::string_view text, std::size_t width) {
     std::string out = first_chars(text, width);
     out.append(width - char_count(out), ' ');

@@ -20,11 +20,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The map-name recogniser ran past its time limit, or end_map_reads ended it; it is not running.
+class MapReadTimedOut : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Everything the engine uses from outside, injected so that tests can script it. Each function may
 // throw; the engine catches at the boundary of the operation or thread that called it.
 struct TrackerDeps {
-    // Seconds since the epoch. Called on the UI thread and on worker threads.
+    // The tracker's clock: seconds since the epoch, advancing steadily whatever the system clock
+    // does (so a change of it neither shortens nor lengthens a session). Called on the UI thread
+    // and on worker threads.
     std::function<double()> now;
+    // The system clock, seconds since the epoch, for the dates and times written to the session
+    // log. Left empty, `now` is used. UI thread.
+    std::function<double()> wall_now;
     // Blocks the calling worker for the given number of seconds. Left empty, the engine's own
     // pause is used, which the engine's end cuts short.
     std::function<void(double)> sleep;
@@ -39,23 +50,33 @@ struct TrackerDeps {
     // (the level 1 to 200 or nothing, the characters read). Both readers put "?" in their text for
     // a character no template matches, and keep its segment for the template builder.
     std::function<std::pair<std::optional<int>, std::string>(const config::Region&)> ocr_level;
-    // (map name or empty text, matched a known name).
+    // One-off reads on the calling thread with readers of their own (never the poll worker's),
+    // for the debug images the template builder cuts up; what they read does not matter.
+    std::function<void(const config::Region&)> sample_exp;
+    std::function<void(const config::Region&)> sample_level;
+    // (map name or empty text, matched a known name). Throws MapReadTimedOut when the recogniser
+    // took too long.
     std::function<std::pair<std::string, bool>(const config::Region&)> ocr_map;
     // The pixels of the map region, for watching it between reads. Throws when the region cannot be
     // captured (outside the screen, no display).
     std::function<ocr::RgbImage(const config::Region&)> capture_map;
     // Reads the map name in a capture exactly as ocr_map does after its own capture. Throws
-    // MapReaderMissing when the recogniser is not installed or cannot be started.
+    // MapReaderMissing when the recogniser is not installed or cannot be started, MapReadTimedOut
+    // as ocr_map.
     std::function<std::pair<std::string, bool>(const ocr::RgbImage&)> read_map_capture;
+    // Ends every map read still running (its recogniser) and makes later ones fail at once; called
+    // once, when the engine goes. May be left empty.
+    std::function<void()> end_map_reads;
 
     std::function<bool(const std::string& title)> is_game_foreground;
     std::function<bool(const std::string& title)> is_game_or_magpie_visible;
     std::function<std::optional<winapi::GameWindowRect>(const std::string& title)> find_game_window_rect;
 
-    // Writes the whole configuration; throws when it cannot.
-    std::function<void(const config::Config&)> save_config;
     // EXP needed to advance from a level.
     std::function<long long(int level)> exp_for_level;
+    // Empty when the EXP table behind exp_for_level loaded; else the table's file, which could not
+    // be loaded, so that exp_for_level knows no level (the window says so at start-up).
+    std::string exp_table_problem;
 };
 
 } // namespace tracker

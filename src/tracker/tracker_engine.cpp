@@ -18,10 +18,15 @@ void WorkerLink::post(std::function<void(TrackerEngine&)> call) {
 }
 
 void WorkerLink::close() {
-    std::lock_guard lock(gate);
-    is_alive = false;
-    running = false;
-    ++generation;
+    {
+        std::lock_guard lock(gate);
+        is_alive = false;
+        running = false;
+        ++generation;
+    }
+    if (map_reads) {
+        map_reads->close();
+    }
 }
 
 bool WorkerLink::alive() const {
@@ -29,35 +34,37 @@ bool WorkerLink::alive() const {
     return is_alive;
 }
 
-TrackerEngine::TrackerEngine(TrackerView& view, config::Config& cfg, TrackerDeps deps)
-    : link_(std::make_shared<WorkerLink>()), running(link_->running),
-      _last_committed_exp(link_->last_committed_exp), view_(view), cfg_(cfg), deps_(std::move(deps)),
-      live_(std::make_shared<config::LiveSettings>()), threads_(std::make_unique<WorkerThreads>()) {
+TrackerEngine::TrackerEngine(TrackerView& view, config::Settings& settings, TrackerDeps deps)
+    : link_(std::make_shared<WorkerLink>()), running_(link_->running),
+      _last_committed_exp(link_->last_committed_exp), view_(view), settings_(settings),
+      deps_(std::move(deps)), threads_(std::make_unique<WorkerThreads>()) {
     link_->engine = this;
     link_->view = &view;
-    // The workers hold copies of the deps; a raw pointer, since they never outlive threads_.
-    WorkerThreads* threads = threads_.get();
+    // The workers hold copies of the deps, and one may outlive the engine: these stay safe then.
     if (!deps_.spawn) {
-        deps_.spawn = [threads](std::function<void()> body) { threads->spawn(std::move(body)); };
+        deps_.spawn = threads_->spawner();
     }
     if (!deps_.sleep) {
-        deps_.sleep = [threads](double seconds) { threads->sleep(seconds); };
+        deps_.sleep = threads_->sleeper();
     }
-    live_->update(cfg_);
+    link_->map_reads = std::make_shared<MapReadQueue>(deps_.spawn);
 }
 
 TrackerEngine::~TrackerEngine() {
-    // First no worker may reach the engine or the view, then none may still be reading.
+    // First no worker may reach the engine or the view, and no map read may start; then a
+    // recogniser still running is ended, so the workers end at once. The process does not wait
+    // long for one that does not.
     link_->close();
-    threads_->stop();
-}
-
-void TrackerEngine::config_changed() {
-    live_->update(cfg_);
-}
-
-void TrackerEngine::_save_config() {
-    deps_.save_config(cfg_);
+    if (deps_.end_map_reads) {
+        try {
+            deps_.end_map_reads();
+        } catch (const std::exception& e) {
+            logging::log_failure(spdlog::level::err, "Could not end the map reads", e);
+        }
+    }
+    if (int let_go = threads_->stop(); let_go > 0) {
+        logging::log().warn("{} worker thread(s) still busy at close; not waiting for them", let_go);
+    }
 }
 
 } // namespace tracker

@@ -3,16 +3,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 
-#include "config/config_file.h"
-#include "config/live_settings.h"
-#include "tracker/read_problem.h"
-#include "tracker/session.h"
+#include "config/settings_store.h"
+#include "tracker/engine_state.h"
 #include "tracker/tracker_deps.h"
 #include "tracker/tracker_view.h"
 #include "tracker/worker_link.h"
@@ -28,16 +24,6 @@ struct UnknownReads {
     bool level_read = false;
 };
 
-// A client rectangle of the game window in screen pixels.
-struct ClientRect {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-
-    bool operator==(const ClientRect&) const = default;
-};
-
 // The engine side of the main window: tracker state, acceptance of readings, map sessions, the
 // poll worker and controls, map changes, display statistics, region auto-detection and window
 // following. Every member function runs on the UI thread; see tracker_view.h for how the window
@@ -46,16 +32,14 @@ class TrackerEngine {
 public:
     static constexpr std::size_t MAX_SAMPLES = 120;
 
-    // `cfg` is the window's configuration mapping; it must outlive the engine.
-    TrackerEngine(TrackerView& view, config::Config& cfg, TrackerDeps deps);
-    // Cuts the workers' pauses short and waits for a read in progress, so that no worker runs on
-    // once the engine is gone; nothing they read after the close reaches the engine or the view.
+    // `settings` is the window's configuration owner; it must outlive the engine.
+    TrackerEngine(TrackerView& view, config::Settings& settings, TrackerDeps deps);
+    // Cuts the workers' pauses short, ends a map read's recogniser still running (end_map_reads)
+    // and waits a short, fixed time for a read in progress; a worker still reading then is let go.
+    // Nothing a worker reads after the close reaches the engine or the view.
     ~TrackerEngine();
     TrackerEngine(const TrackerEngine&) = delete;
     TrackerEngine& operator=(const TrackerEngine&) = delete;
-
-    // The window changed the configuration mapping: workers see the new values from their next use.
-    void config_changed();
 
     // Acceptance of readings and map sessions.
     void _handle_poll_result(double now, std::optional<int> level_val, std::optional<std::int64_t> exp_val,
@@ -82,9 +66,16 @@ public:
     // Map changes.
     void _read_map_once();
     void _handle_map_change(const std::string& new_map, double now);
+    // READ MAP's result: shown in the OCR status line, then applied as a map change.
+    void _handle_map_read(const std::string& new_map, double now);
     // A map name the poll worker read by itself after the map region changed and settled: applied
     // like READ MAP's while tracking; the same map again changes nothing and writes no line.
     void _handle_auto_map_read(const std::string& new_map, double now);
+
+    // Appends the session a run left open in the session journal (a crash, a kill, a power cut)
+    // to the session log, with one history line, and removes the journal. At start-up, before
+    // tracking.
+    void _recover_open_session();
 
     // Display statistics.
     double _rolling_exp_hr() const;
@@ -98,47 +89,54 @@ public:
     void _apply_regions_from_rect(std::int32_t cx, std::int32_t cy, std::int32_t cw, std::int32_t ch);
     void _track_window_tick();
 
+    // The one-shot reads that leave the debug images the template builder cuts up, when the game
+    // or its Magpie host is shown. Returns whether they ran; a failed read is logged, not thrown.
+    bool _take_template_sample();
+
     // The window, for calls that workers hand to the UI thread.
     TrackerView& view() { return view_; }
 
+    // What the engine knows, read-only (the window and the tests look at it).
+    const EngineState& state() const { return state_; }
+    // Tracking is on (the poll worker reads this too).
+    bool running() const { return link_->running.load(); }
+    // The EXP the poll worker judges its next reading against.
+    std::optional<std::int64_t> last_committed_exp() const { return link_->last_committed_exp.load(); }
     // Poll workers whose loop has not ended yet, retired ones included (for checks and tests).
     int poll_workers() const { return link_->poll_workers.load(); }
-
-private:
-    std::shared_ptr<WorkerLink> link_;
-
-public:
-    // Tracker state; `running` and `_last_committed_exp` are also read by the poll worker.
-    std::atomic<bool>& running;
-    std::deque<Sample> samples;
-    std::optional<std::int64_t> current_exp;
-    SharedOptionalExp& _last_committed_exp;
-    std::optional<std::int64_t> _pending_exp;
-    std::string last_exp_raw;
-    std::optional<double> session_start_time;
-    std::optional<std::int64_t> session_start_exp;
-    std::string current_map;
-    std::string last_map_raw;
-    std::optional<MapSession> active_session;
-    std::optional<ClientRect> _tracked_rect;
-    std::set<ReadProblem> read_problems;
-    // An unknown-character episode is under way in the EXP / level read.
-    bool _unknown_in_exp = false;
-    bool _unknown_in_level = false;
+    // An automatic map read runs or waits (for checks and tests).
+    bool auto_map_reading() const { return link_->map_reads->busy(); }
+    // A READ MAP read has not ended yet.
+    bool map_read_running() const { return link_->map_read_running.load(); }
 
 private:
     // Runs `call` on the UI thread after `ms` milliseconds, unless the engine is gone by then.
     void _schedule(int ms, std::function<void(TrackerEngine&)> call);
+    // Opens the map session (no line); _start_session also says so.
+    void _open_session(const std::string& map, double now, std::int64_t exp);
     void _start_session(const std::string& map, double now, std::int64_t exp);
+    // Keeps the open session in the session journal, about once a minute once it is long enough
+    // to be logged; and removes the journal when the session ends.
+    void _journal_session(double now);
+    void _drop_journal();
+    // A confirmed drop of the EXP: the level-up that was read, or one inferred from it.
+    void _on_exp_drop();
+    // Sets `character_level`, its label and the level of a session still open.
+    void _set_level(int lvl);
+    // What every level-up does: the session of the old level ends and the baseline restarts.
+    void _end_level();
     void _schedule_ui_tick(std::uint64_t generation);
-    void _save_config();
     void _track_window_step();
     void _save_followed_regions();
 
+    std::shared_ptr<WorkerLink> link_;
+    // `running` and `_last_committed_exp` live in the link, where the poll worker reads them.
+    std::atomic<bool>& running_;
+    SharedOptionalExp& _last_committed_exp;
+    EngineState state_;
     TrackerView& view_;
-    config::Config& cfg_;
+    config::Settings& settings_;
     TrackerDeps deps_;
-    std::shared_ptr<config::LiveSettings> live_;
     // Regions placed from the game window that are not in the file yet.
     bool _regions_unsaved = false;
     std::unique_ptr<WorkerThreads> threads_;

@@ -9,20 +9,22 @@
 // - The main window object (ExpTracker) owns one tracker::TrackerEngine for its whole life and
 //   implements this interface itself. It constructs the engine after the configuration is loaded
 //   and the session log is prepared (tracker::ensure_csv), passing itself as the view, the
-//   configuration mapping it keeps, and the dependencies (readers, window locator, clock) built by
-//   the production wiring. The engine never calls the view from its constructor.
+//   settings object that owns the configuration (config::Settings), and the dependencies
+//   (readers, window locator, clock) built by the production wiring. The engine never calls the
+//   view from its constructor.
 // - The widgets call the engine's operations on the UI thread: START -> _start(), STOP -> _stop(),
 //   RESET -> _reset(), READ MAP -> _read_map_once(), the gear menu's "Auto-detect" ->
 //   _auto_detect_regions(). _start() reads the poll interval text through var_interval().
 // - At the end of building the window, the window schedules engine._startup_auto_detect(30) after
 //   500 ms and engine._track_window_tick() after 1500 ms; the engine schedules every later timer
 //   itself through schedule(). The engine starts with no followed window rectangle.
-// - Whenever the window changes a region or another value of the configuration mapping (region
-//   selector, theme), it calls engine.config_changed() so the poll worker sees the new values.
+// - The window and the engine change the configuration only through the settings object's
+//   setters, which also bring the poll worker's copy up to date, and save it through its save().
 // - Closing the window: the window calls engine._on_close(window_x, window_y) with its current
 //   screen position. The engine stops tracking, finalises the open map session, stores the
 //   position, saves the configuration (a failed save is logged; closing goes on) and stops every
-//   worker from posting. The window then destroys itself; the engine is destroyed with it.
+//   worker from posting. The window then destroys itself; the engine is destroyed with it, which
+//   ends a map read's Tesseract and waits at most a second for the workers.
 //
 // Everything here is called on the UI thread, except post_to_ui, which any thread may call.
 namespace tracker {

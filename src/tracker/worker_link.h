@@ -7,6 +7,8 @@
 #include <mutex>
 #include <optional>
 
+#include "tracker/map_read_queue.h"
+
 namespace tracker {
 
 class TrackerEngine;
@@ -45,11 +47,16 @@ struct WorkerLink : std::enable_shared_from_this<WorkerLink> {
     std::atomic<int> poll_workers{0};
     // The map-name recogniser turned out to be missing: the map region is no longer watched.
     std::atomic<bool> auto_map_missing{false};
+    // The automatic map reads, one at a time; closed with the link.
+    std::shared_ptr<MapReadQueue> map_reads;
+    // A READ MAP read has not ended yet; its worker clears it, also after the close.
+    std::atomic<bool> map_read_running{false};
 
     // Hands `call` to the UI thread unless the engine is gone. When the posted call runs, it runs
     // `call` with the engine only if the engine is still alive then. Any thread.
     void post(std::function<void(TrackerEngine&)> call);
-    // Engine side, UI thread: after this no post reaches the view and no posted call runs.
+    // Engine side, UI thread: after this no post reaches the view, no posted call runs and no
+    // automatic map read starts.
     void close();
     // UI thread: whether the engine is still alive.
     bool alive() const;

@@ -43,7 +43,7 @@ void ExpTracker::_build_ui() {
     setPalette(pal);
     setAutoFillBackground(true);
 
-    _var_interval = new ui::TextVar(QString::fromStdString(ui::interval_text(cfg)), this);
+    _var_interval = new ui::TextVar(QString::fromStdString(ui::interval_text(_settings->mapping())), this);
 
     auto* rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -58,13 +58,32 @@ void ExpTracker::_build_ui() {
     rows->addWidget(_build_control_buttons());
     rows->addWidget(_build_history());
 
+    // Tests and tools find the widgets by these names.
+    const std::pair<QWidget*, const char*> names[] = {
+        {dot, "dot"},
+        {_btn_gear, "btn_gear"},
+        {lbl_map, "lbl_map"},
+        {lbl_exph, "lbl_exph"},
+        {lbl_gained, "lbl_gained"},
+        {lbl_session_time, "lbl_session_time"},
+        {lbl_tnl, "lbl_tnl"},
+        {lbl_curexp, "lbl_curexp"},
+        {lbl_level, "lbl_level"},
+        {lbl_ocr, "lbl_ocr"},
+        {_btn_setup, "btn_setup"},
+        {btn_read_map, "btn_read_map"},
+        {btn_start, "btn_start"},
+        {btn_stop, "btn_stop"},
+        {btn_reset, "btn_reset"},
+        {log, "log"},
+    };
+    for (const auto& [widget, name] : names) {
+        widget->setObjectName(name);
+    }
+
     // Presses and drags anywhere in the window move it.
     _drag = new ui::WindowDrag(this);
     _drag->watch(this);
-    connect(_drag, &ui::WindowDrag::pressed, this, [this](int x, int y) {
-        _drag_x = x;
-        _drag_y = y;
-    });
 
     _write_startup_lines_and_timers();
 }
@@ -109,10 +128,12 @@ QWidget* ExpTracker::_build_map_row() {
     QVBoxLayout* column = nullptr;
     QWidget* row = make_row(this, column, 10, 6, 10, 0);
     column->addWidget(ui::_label(row, "MAP", ui::FONT_SMALL(), ui::MUTED, ui::DARK_BG), 0, Qt::AlignLeft);
-    const bool has_map_region = config::map_region(cfg).has_value();
+    const bool has_map_region = _settings->region(config::RegionKey::MAP).has_value();
     lbl_map = ui::_label(row, has_map_region ? "(click READ MAP)" : "(no map region set)",
                          ui::consolas(10, true), ui::BLUE, ui::DARK_BG);
     lbl_map->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The window has a fixed size that follows its content: a long misread must not widen it.
+    lbl_map->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(lbl_map);
     return row;
 }
@@ -139,7 +160,7 @@ QWidget* ExpTracker::_build_level_row() {
     QWidget* row = make_row(this, line, 10, 2, 10, 2);
     line->addWidget(ui::_label(row, "Level:", ui::FONT_MONO(), ui::MUTED, ui::DARK_BG));
     line->addSpacing(4);
-    lbl_level = ui::_label(row, QString::number(config::character_level(cfg)), ui::FONT_MONO(), ui::LVL_FG,
+    lbl_level = ui::_label(row, QString::number(_settings->character_level()), ui::FONT_MONO(), ui::LVL_FG,
                            ui::DARK_BG);
     lbl_level->setFixedWidth(char_width(ui::FONT_MONO()) * 4);
     lbl_level->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -170,7 +191,7 @@ QWidget* ExpTracker::_build_region_buttons() {
     line->addWidget(_btn_setup);
     line->addSpacing(5);
     btn_read_map = ui::_btn(
-        row, "READ MAP", [this] { engine->_read_map_once(); }, ui::BTN_BG, ui::BLUE);
+        row, "READ MAP", [this] { _engine->_read_map_once(); }, ui::BTN_BG, ui::BLUE);
     line->addWidget(btn_read_map);
     line->addSpacing(5);
     line->addStretch(1);
@@ -181,12 +202,12 @@ QWidget* ExpTracker::_build_control_buttons() {
     QHBoxLayout* line = nullptr;
     QWidget* row = make_row(this, line, 10, 2, 10, 8);
     btn_start = ui::_btn(
-        row, "START", [this] { engine->_start(); }, ui::BTN_GREEN_BG, ui::GREEN);
+        row, "START", [this] { _engine->_start(); }, ui::BTN_GREEN_BG, ui::GREEN);
     btn_stop = ui::_btn(
-        row, "STOP", [this] { engine->_stop(); }, ui::BTN_RED_BG, ui::RED);
+        row, "STOP", [this] { _engine->_stop(); }, ui::BTN_RED_BG, ui::RED);
     btn_stop->setEnabled(false);
     btn_reset = ui::_btn(
-        row, "RESET", [this] { engine->_reset(); }, ui::BTN_BG, ui::BLUE);
+        row, "RESET", [this] { _engine->_reset(); }, ui::BTN_BG, ui::BLUE);
     for (QPushButton* button : {btn_start, btn_stop, btn_reset}) {
         line->addWidget(button);
         line->addSpacing(5);
@@ -207,22 +228,29 @@ QWidget* ExpTracker::_build_history() {
 void ExpTracker::_write_startup_lines_and_timers() {
     _log("Ready. Open the game, check the regions (\u2699 > Reset Regions), then press START.");
     // Only the log knew: the player saw their regions and settings gone without a reason.
-    if (_config_damaged == config::DamagedFile::KEPT) {
+    if (_state.config_damaged == config::DamagedFile::KEPT) {
         _log("Settings file was damaged and has been reset; the old file is kept as "
              "exp_tracker_config.json.corrupt",
              true);
-    } else if (_config_damaged == config::DamagedFile::NOT_KEPT) {
+    } else if (_state.config_damaged == config::DamagedFile::NOT_KEPT) {
         _log("Settings file was damaged and has been reset; the old file could not be kept aside and "
              "is replaced at the next save",
              true);
     }
+    // Without the table the cards stay at "--" while CURRENT EXP rises; the log alone was not seen.
+    if (!_state.exp_table_problem.empty()) {
+        _log("EXP table could not be loaded (" + _state.exp_table_problem +
+                 ") \u2014 no level limits, no %/hr and no time to level.",
+             true);
+    }
+    _engine->_recover_open_session();
     _log_region_status();
-    if (_first_run) {
+    if (_state.first_run) {
         _log("Tip: more themes are available under \u2699 > Config.");
     }
     schedule(100, [this] { _check_tesseract(); });
     // At most 31 checks: this one and 30 more, a second apart. The engine starts with no followed
     // window rectangle, so the first following tick treats any window it finds as new.
-    schedule(500, [this] { engine->_startup_auto_detect(30); });
-    schedule(1500, [this] { engine->_track_window_tick(); });
+    schedule(500, [this] { _engine->_startup_auto_detect(30); });
+    schedule(1500, [this] { _engine->_track_window_tick(); });
 }

@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 #include <functional>
 
-#include "base/logging.h"
 #include "config/settings.h"
 #include "ui/exp_tracker.h"
 #include "ui/recipes.h"
@@ -80,7 +79,7 @@ void ExpTracker::_open_config() {
     line->setSpacing(0);
     line->addWidget(ui::_label(row, "Theme:", ui::FONT_MONO(), ui::MUTED, ui::DARK_BG));
     auto* group = new QButtonGroup(row);
-    const std::string current = config::theme(cfg);
+    const std::string current = _settings->theme();
     for (const auto& [name, palette] : ui::THEMES()) {
         QRadioButton* button = theme_button(row, name);
         group->addButton(button);
@@ -93,7 +92,7 @@ void ExpTracker::_open_config() {
     line->addStretch(1);
     popup->layout()->addWidget(row);
     popup->layout()->addWidget(
-        auto_map_row(popup, config::auto_map(cfg), [this](bool on) { _set_auto_map(on); }));
+        auto_map_row(popup, _settings->auto_map(), [this](bool on) { _set_auto_map(on); }));
 
     QPushButton* close = ui::_closing_button(popup, "CLOSE", ui::FONT_MONO(), ui::MUTED, 4, 8);
     close->setCursor(Qt::ArrowCursor);
@@ -101,25 +100,15 @@ void ExpTracker::_open_config() {
 }
 
 void ExpTracker::_set_theme(const std::string& name) {
-    cfg["theme"] = name;
-    _config_changed();
-    try {
-        config::save_config(cfg);
-    } catch (const std::exception& e) {
-        // The choice stays in memory and is saved with the next save; no confirmation line.
-        logging::log_failure(spdlog::level::err, "Could not save the configuration", e);
-        return;
+    _settings->set_theme(name);
+    // A failed save is logged; the choice stays in memory and goes with the next save.
+    if (!_settings->save()) {
+        _log("Theme set to '" + name + "' \u2014 restart to apply.");
     }
-    _log("Theme set to '" + name + "' \u2014 restart to apply.");
 }
 
 void ExpTracker::_set_auto_map(bool on) {
-    cfg["auto_map"] = on;
-    _config_changed();
-    try {
-        config::save_config(cfg);
-    } catch (const std::exception& e) {
-        // The choice holds for this run and is saved with the next save.
-        logging::log_failure(spdlog::level::err, "Could not save the configuration", e);
-    }
+    _settings->set_auto_map(on);
+    // The choice holds for this run; a failed save is logged and the next save takes it.
+    _settings->save();
 }

@@ -44,29 +44,29 @@ QString qs(const std::string& text) {
 
 } // namespace
 
-ExpTracker::ExpTracker(tracker::TrackerDeps deps) : _alive(std::make_shared<ui::UiAlive>()) {
+ExpTracker::ExpTracker(tracker::TrackerDeps deps, config::SaveConfig save_config)
+    : _alive(std::make_shared<ui::UiAlive>()) {
     _alive->receiver = this;
     // One style on every platform, so the theme's colours reach menus and popups the same way.
     QApplication::setStyle("Fusion");
 
     // Whether this is a first start is decided before the load, which never creates the file.
     std::error_code ec;
-    _first_run = !std::filesystem::exists(config::writable_path({config::CONFIG_FILE_NAME}), ec);
+    _state.first_run = !std::filesystem::exists(config::writable_path({config::CONFIG_FILE_NAME}), ec);
     auto loaded = config::load_config_reporting_damage();
-    cfg = std::move(loaded.cfg);
-    _config_damaged = loaded.damaged;
+    _settings = std::make_unique<config::Settings>(std::move(loaded.cfg), std::move(save_config));
+    _state.config_damaged = loaded.damaged;
     // Widgets take their colours when they are made, so the theme comes before any of them.
-    ui::_apply_theme(config::theme(cfg));
+    ui::_apply_theme(_settings->theme());
 
     ocr::load_templates();
     _locate_tesseract();
     ocr::set_map_names(config::load_map_names());
     // A session log that cannot be created ends the start-up here.
     tracker::ensure_csv();
-    engine = std::make_unique<tracker::TrackerEngine>(*this, cfg, std::move(deps));
+    _state.exp_table_problem = deps.exp_table_problem;
+    _engine = std::make_unique<tracker::TrackerEngine>(*this, *_settings, std::move(deps));
 
-    _drag_x = 0;
-    _drag_y = 0;
     _build_ui();
     _place_window();
     // Characters kept while tracking in an earlier run still wait to be labelled.
@@ -81,14 +81,14 @@ ExpTracker::~ExpTracker() {
 }
 
 void ExpTracker::_locate_tesseract() {
-    _tesseract_ok = false;
-    const auto found = config::resolve_tesseract(config::tesseract_path(cfg));
+    _state.tesseract_ok = false;
+    const auto found = config::resolve_tesseract(_settings->tesseract_path());
     if (!found) {
         logging::log().error("Tesseract not found in config, common paths, or PATH");
         return;
     }
     ocr::set_tesseract_path(*found);
-    _tesseract_ok = true;
+    _state.tesseract_ok = true;
     logging::log().info("Using tesseract at: {}", config::path_to_utf8(*found));
 }
 
@@ -98,7 +98,7 @@ void ExpTracker::_place_window() {
     // frame is not known on every system, and a position restored one way and stored the other
     // moves the window by the title bar at every start.
     adjustSize();
-    const QPoint inside(config::window_x(cfg), config::window_y(cfg));
+    const QPoint inside(_settings->window_x(), _settings->window_y());
     setGeometry(QRect(inside, size()));
 }
 
@@ -119,7 +119,7 @@ void ExpTracker::_on_close() {
     _closed = true;
     // Stops tracking, finalises the session, stores the position and saves (a failed save is
     // logged and the window still closes).
-    engine->_on_close(geometry().x(), geometry().y());
+    _engine->_on_close(geometry().x(), geometry().y());
     {
         std::lock_guard lock(_alive->mutex);
         _alive->receiver = nullptr;
@@ -134,12 +134,8 @@ void ExpTracker::_on_close() {
     QApplication::quit();
 }
 
-void ExpTracker::_config_changed() {
-    engine->config_changed(); // the poll worker sees the new values from its next use
-}
-
 bool ExpTracker::_has_active_session() const {
-    return engine->active_session.has_value();
+    return _engine->state().active_session.has_value();
 }
 
 // --- TrackerView ---
@@ -195,10 +191,11 @@ std::string ExpTracker::var_interval() const {
 }
 
 void ExpTracker::_log_region_status() {
-    static const char* const KEYS[][2] = {
-        {"capture_region", "EXP"}, {"map_region", "Map"}, {"level_region", "Level"}};
+    static const std::pair<config::RegionKey, const char*> KEYS[] = {{config::RegionKey::EXP, "EXP"},
+                                                                     {config::RegionKey::MAP, "Map"},
+                                                                     {config::RegionKey::LEVEL, "Level"}};
     for (const auto& [key, label] : KEYS) {
-        const auto region = config::setting_region(cfg, key);
+        const auto region = _settings->region(key);
         if (region) {
             _log(std::string(label) + " region: (" + std::to_string(region->left) + "," +
                  std::to_string(region->top) + ") " + std::to_string(region->width) + "x" +

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "config/config_file.h"
+#include "config/settings_store.h"
 #include "tracker/tracker_engine.h"
 #include "tracker/tracker_view.h"
 
@@ -22,14 +23,30 @@ class WindowDrag;
 struct UiAlive;
 } // namespace ui
 
+// What the window knows besides its widgets and the engine's state, read-only for tests.
+struct WindowState {
+    bool first_run = false;
+    // An unreadable settings file was reset at this start; the history panel says so.
+    config::DamagedFile config_damaged = config::DamagedFile::NONE;
+    // The EXP table file that could not be loaded (empty when it loaded); the history panel says so.
+    std::string exp_table_problem;
+    bool tesseract_ok = false;
+    bool templates_missing = false;
+    bool have_fresh_sample = false;
+    bool gear_flash_running = false;
+    bool gear_flash_state = false;
+};
+
 // The main window object: its constructor runs the start-up steps and builds the window; the
-// tracking engine drives it through the TrackerView interface.
+// tracking engine drives it through the TrackerView interface. Its widgets carry object names
+// (their member names without a leading underscore: "lbl_exph", "btn_start", "log" for the
+// history panel …), by which tests and tools find them.
 class ExpTracker : public QWidget, public tracker::TrackerView {
     Q_OBJECT
 public:
-    // `deps` are what the engine reads, sleeps and saves with: the real ones in the program,
-    // fakes in tests.
-    explicit ExpTracker(tracker::TrackerDeps deps);
+    // `deps` are what the engine reads and sleeps with, and `save_config` how the configuration
+    // is written: the real ones in the program, fakes in tests.
+    explicit ExpTracker(tracker::TrackerDeps deps, config::SaveConfig save_config = config::save_config);
     ~ExpTracker() override;
 
     // Runs the event loop until the window has been closed.
@@ -78,42 +95,10 @@ public:
     void _gear_flash_tick();
     void _refresh_templates_missing_flag();
 
-    // --- State (public so tests can look at what a person sees) ---
-    bool _first_run = false;
-    // An unreadable settings file was reset at this start; the history panel says so.
-    config::DamagedFile _config_damaged = config::DamagedFile::NONE;
-    config::Config cfg;
-    bool _tesseract_ok = false;
-    bool _templates_missing = false;
-    bool _have_fresh_sample = false;
-    bool _gear_flash_running = false;
-    bool _gear_flash_state = false;
-    int _drag_x = 0;
-    int _drag_y = 0;
-
-    // The tracking engine; the buttons and timers call into it.
-    std::unique_ptr<tracker::TrackerEngine> engine;
-
-    // The widgets other parts address.
-    QWidget* root = this;
-    QLabel* dot = nullptr;
-    QPushButton* _btn_gear = nullptr;
-    QLabel* lbl_map = nullptr;
-    QLabel* lbl_exph = nullptr;
-    QLabel* lbl_gained = nullptr;
-    QLabel* lbl_session_time = nullptr;
-    QLabel* lbl_tnl = nullptr;
-    QLabel* lbl_curexp = nullptr;
-    QLabel* lbl_level = nullptr;
-    QLabel* lbl_ocr = nullptr;
-    QPushButton* _btn_setup = nullptr;
-    QPushButton* btn_read_map = nullptr;
-    QPushButton* btn_start = nullptr;
-    QPushButton* btn_stop = nullptr;
-    QPushButton* btn_reset = nullptr;
-    ui::HistoryPanel* log = nullptr;
-    // The poll-interval text (var_interval() above returns its current value).
-    ui::TextVar* _var_interval = nullptr;
+    // --- Read-only views, for tests ---
+    const WindowState& state() const { return _state; }
+    const config::Settings& settings() const { return *_settings; }
+    const tracker::TrackerEngine& engine() const { return *_engine; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -133,9 +118,33 @@ private:
     void _locate_tesseract();
     void _show_gear_resting();
     void _gear_flash_step(int chain);
-    void _config_changed();
     bool _has_active_session() const;
     ui::RegionPickHooks _region_hooks();
+
+    WindowState _state;
+    std::unique_ptr<config::Settings> _settings;
+    // The tracking engine; the buttons and timers call into it.
+    std::unique_ptr<tracker::TrackerEngine> _engine;
+
+    // The widgets other parts address.
+    QLabel* dot = nullptr;
+    QPushButton* _btn_gear = nullptr;
+    QLabel* lbl_map = nullptr;
+    QLabel* lbl_exph = nullptr;
+    QLabel* lbl_gained = nullptr;
+    QLabel* lbl_session_time = nullptr;
+    QLabel* lbl_tnl = nullptr;
+    QLabel* lbl_curexp = nullptr;
+    QLabel* lbl_level = nullptr;
+    QLabel* lbl_ocr = nullptr;
+    QPushButton* _btn_setup = nullptr;
+    QPushButton* btn_read_map = nullptr;
+    QPushButton* btn_start = nullptr;
+    QPushButton* btn_stop = nullptr;
+    QPushButton* btn_reset = nullptr;
+    ui::HistoryPanel* log = nullptr;
+    // The poll-interval text (var_interval() above returns its current value).
+    ui::TextVar* _var_interval = nullptr;
 
     ui::WindowDrag* _drag = nullptr;
     std::shared_ptr<ui::UiAlive> _alive;

@@ -8,7 +8,7 @@ void ExpTracker::_open_settings() {
     using ui::MenuItem;
     std::vector<MenuItem> items;
     items.push_back(MenuItem::plain("Config", [this] { _open_config(); }));
-    if (_templates_missing) {
+    if (_state.templates_missing) {
         items.push_back(MenuItem::coloured(
             "Rebuild Templates", [this] { _rebuild_templates(); }, QColor("#5aa8ff")));
     } else {
@@ -16,7 +16,7 @@ void ExpTracker::_open_settings() {
     }
     items.push_back(MenuItem::cascade(
         "Reset Regions",
-        {MenuItem::plain("Auto-detect", [this] { engine->_auto_detect_regions(); }), MenuItem::separator(),
+        {MenuItem::plain("Auto-detect", [this] { _engine->_auto_detect_regions(); }), MenuItem::separator(),
          MenuItem::plain("Set EXP Region", [this] { _set_exp_region(); }),
          MenuItem::plain("Set LVL Region", [this] { _set_level_region(); })}));
     items.push_back(MenuItem::plain("Open Log", [this] { _open_log(); }));

@@ -8,6 +8,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "base/logging.h"
 #include "ui/theme.h"
 
 namespace ui {
@@ -34,6 +35,7 @@ HistoryPanel::HistoryPanel(QWidget* parent) : QTextEdit(parent) {
     pal.setColor(QPalette::Text, LOG_FG);
     setPalette(pal);
     setTextInteractionFlags(Qt::NoTextInteraction); // a history, not an editor: no selection while dragging
+    document()->setMaximumBlockCount(MAX_LINES);
 
     // Six whole lines as the document lays them out, so the newest line is never cut off.
     QTextDocument sample;
@@ -57,6 +59,8 @@ void HistoryPanel::append_line(const QString& message, bool highlight, const QTi
         cursor.insertBlock();
     }
     cursor.insertText(line, format);
+    // The panel keeps its lines only while the window is open; the log keeps them for good.
+    logging::log().info("History: {}", message.toStdString());
     // Always show the newest line, even when the user had scrolled up.
     setTextCursor(cursor);
     ensureCursorVisible();

@@ -6,10 +6,14 @@
 namespace ui {
 
 // The read-only history panel: one "[HH:MM:SS] message" line per entry, the important ones in
-// the highlight colour, always scrolled to the newest line. It keeps every line.
+// the highlight colour, always scrolled to the newest line. It keeps the newest MAX_LINES lines, so
+// a window left open for days does not grow without end, and writes each line to the program log
+// too ("History: message").
 class HistoryPanel : public QTextEdit {
     Q_OBJECT
 public:
+    static constexpr int MAX_LINES = 2000;
+
     explicit HistoryPanel(QWidget* parent = nullptr);
 
     void append_line(const QString& message, bool highlight, const QTime& time);

@@ -2,7 +2,6 @@
 // the templates.
 #include <QLabel>
 
-#include "base/logging.h"
 #include "make_templates/rebuild.h"
 #include "ui/exp_tracker.h"
 #include "ui/region_picking.h"
@@ -10,16 +9,9 @@
 ui::RegionPickHooks ExpTracker::_region_hooks() {
     ui::RegionPickHooks hooks;
     hooks.log = [this](const QString& line) { _log(line.toStdString()); };
-    hooks.save_region = [this](const std::string& key, const config::Region& region) {
-        cfg[key] = config::region_to_json(region); // replaced as a whole
-        _config_changed();
-        try {
-            config::save_config(cfg);
-            return true;
-        } catch (const std::exception& e) {
-            logging::log_failure(spdlog::level::err, "Could not save the configuration", e);
-            return false;
-        }
+    hooks.save_region = [this](config::RegionKey key, const config::Region& region) {
+        _settings->set_region(key, region);
+        return !_settings->save(); // a failed save is logged
     };
     hooks.reset_map_label = [this] { lbl_map->setText("(click READ MAP)"); };
     return hooks;

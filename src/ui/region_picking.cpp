@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "config/region_limits.h"
 #include "ui/region_selector.h"
 
 namespace ui {
@@ -11,19 +12,21 @@ void run_region_command(QWidget* main_window, const RegionCommand& command, Regi
     if (hooks.log) {
         hooks.log(QString::fromUtf8(command.first_line));
     }
-    pick_region(main_window, QString::fromUtf8(command.prompt), command.config_key,
-                QString::fromUtf8(command.label), std::move(hooks));
+    pick_region(main_window, QString::fromUtf8(command.prompt), command.key, QString::fromUtf8(command.label),
+                std::move(hooks));
 }
 
-void pick_region(QWidget* main_window, const QString& prompt, const std::string& config_key,
-                 const QString& label, RegionPickHooks hooks) {
+void pick_region(QWidget* main_window, const QString& prompt, config::RegionKey key, const QString& label,
+                 RegionPickHooks hooks) {
     main_window->hide();
     // The timer belongs to the main window, so it never fires for a window that is gone.
     QTimer::singleShot(HIDE_PAUSE_MS, main_window, [=]() {
         auto on_done = [=](std::optional<config::Region> region) {
-            region_done(main_window, region, config_key, label, hooks);
+            region_done(main_window, region, key, label, hooks);
         };
-        auto* selector = new RegionSelector(on_done, prompt, main_window->screen());
+        const RegionSelector::SizeLimit limit{config::region_size_limit(key),
+                                              QString::fromUtf8(config::region_text(key))};
+        auto* selector = new RegionSelector(on_done, prompt, main_window->screen(), limit);
         // Owned by the main window while it runs, removed once it has reported.
         selector->setParent(main_window);
         QObject::connect(selector, &RegionSelector::finished, selector, &QObject::deleteLater);
@@ -31,8 +34,8 @@ void pick_region(QWidget* main_window, const QString& prompt, const std::string&
     });
 }
 
-void region_done(QWidget* main_window, const std::optional<config::Region>& region,
-                 const std::string& config_key, const QString& label, const RegionPickHooks& hooks) {
+void region_done(QWidget* main_window, const std::optional<config::Region>& region, config::RegionKey key,
+                 const QString& label, const RegionPickHooks& hooks) {
     main_window->show();
     if (!region) {
         if (hooks.log) {
@@ -40,11 +43,11 @@ void region_done(QWidget* main_window, const std::optional<config::Region>& regi
         }
         return;
     }
-    const bool saved = hooks.save_region ? hooks.save_region(config_key, *region) : false;
+    const bool saved = hooks.save_region ? hooks.save_region(key, *region) : false;
     if (saved && hooks.log) {
         hooks.log(region_saved_line(label, *region));
     }
-    if (config_key == "map_region" && hooks.reset_map_label) {
+    if (key == config::RegionKey::MAP && hooks.reset_map_label) {
         hooks.reset_map_label();
     }
 }

@@ -33,8 +33,10 @@ void paint_black(QWidget* widget) {
 
 } // namespace
 
-RegionSelector::RegionSelector(Callback callback_, const QString& prompt, QScreen* screen)
-    : callback(std::move(callback_)), _screen(screen ? screen : QGuiApplication::primaryScreen()) {
+RegionSelector::RegionSelector(Callback callback_, const QString& prompt, QScreen* screen,
+                               std::optional<SizeLimit> limit)
+    : callback(std::move(callback_)), _screen(screen ? screen : QGuiApplication::primaryScreen()),
+      _limit(std::move(limit)) {
     // A tool window: no taskbar entry, and it does not count as the application's last window.
     root = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
     root->setWindowTitle(QStringLiteral("Select region"));
@@ -50,7 +52,8 @@ RegionSelector::RegionSelector(Callback callback_, const QString& prompt, QScree
     canvas->setMouseTracking(false);
 
     const QString text = prompt.isEmpty() ? QString::fromUtf8(DEFAULT_PROMPT) : prompt;
-    _label = new QLabel(text + QStringLiteral("  |  Esc to cancel"), root);
+    _prompt_text = text + QStringLiteral("  |  Esc to cancel");
+    _label = new QLabel(_prompt_text, root);
     _label->setFont(prompt_font());
     paint_black(_label);
     // Drags may start on the prompt too.
@@ -138,14 +141,16 @@ bool RegionSelector::eventFilter(QObject* watched, QEvent* event) {
 void RegionSelector::_press(const QMouseEvent& event) {
     start = event.position();
     rect_id = QRectF(*start, *start);
+    _show_size(_region_to(*start), false);
     canvas->update();
 }
 
 void RegionSelector::_drag(const QMouseEvent& event) {
-    if (!rect_id) {
+    if (!rect_id || !start) {
         return;
     }
     rect_id = QRectF(*start, event.position());
+    _show_size(_region_to(event.position()), false);
     canvas->update();
 }
 
@@ -154,14 +159,45 @@ void RegionSelector::_release(const QMouseEvent& event) {
         // The button was already down when the overlay appeared: wait for a real press.
         return;
     }
-    const QPoint p1 = _to_physical(*start);
-    const QPoint p2 = _to_physical(event.position());
-    const config::Region region{std::min(p1.x(), p2.x()), std::min(p1.y(), p2.y()), std::abs(p2.x() - p1.x()),
-                                std::abs(p2.y() - p1.y())};
-    if (region.width > MIN_SIDE && region.height > MIN_SIDE) {
-        _finish(region);
-    } else {
+    const config::Region region = _region_to(event.position());
+    if (region.width <= MIN_SIDE || region.height <= MIN_SIDE) {
         _finish(std::nullopt);
+        return;
+    }
+    if (_limit && !config::region_fits(region, _limit->size)) {
+        // Not taken: the red band stays to show what was dragged, and the next press starts anew.
+        start.reset();
+        _show_size(region, true);
+        canvas->update();
+        return;
+    }
+    _finish(region);
+}
+
+config::Region RegionSelector::_region_to(const QPointF& pos) const {
+    const QPoint p1 = _to_physical(*start);
+    const QPoint p2 = _to_physical(pos);
+    return {std::min(p1.x(), p2.x()), std::min(p1.y(), p2.y()), std::abs(p2.x() - p1.x()),
+            std::abs(p2.y() - p1.y())};
+}
+
+void RegionSelector::_show_size(const config::Region& region, bool released) {
+    _too_large = _limit && !config::region_fits(region, _limit->size);
+    QString text = _prompt_text;
+    if (_too_large) {
+        const QString sizes = QStringLiteral("%1x%2 px, at most %3x%4")
+                                  .arg(region.width)
+                                  .arg(region.height)
+                                  .arg(_limit->size.max_width)
+                                  .arg(_limit->size.max_height);
+        text = released
+                   ? QStringLiteral("Too large for the %1 (%2): drag again over it alone  |  Esc to cancel")
+                         .arg(_limit->what, sizes)
+                   : QStringLiteral("Too large for the %1: %2  |  Esc to cancel").arg(_limit->what, sizes);
+    }
+    if (_label->text() != text) {
+        _label->setText(text);
+        _place_label();
     }
 }
 
@@ -201,7 +237,7 @@ void RegionSelector::_paint_band() {
     if (!rect_id) {
         return;
     }
-    QPen pen{QColor(QString::fromUtf8(BAND_COLOUR))};
+    QPen pen{QColor(QString::fromUtf8(_too_large ? TOO_LARGE_COLOUR : BAND_COLOUR))};
     pen.setWidth(2);
     pen.setJoinStyle(Qt::MiterJoin);
     painter.setPen(pen);

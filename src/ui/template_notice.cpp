@@ -5,15 +5,11 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "base/logging.h"
-#include "config/settings.h"
-#include "ocr/readers.h"
 #include "ocr/templates.h"
 #include "ocr/unknown_characters.h"
 #include "ui/exp_tracker.h"
 #include "ui/recipes.h"
 #include "ui/theme.h"
-#include "winapi/game_window.h"
 
 namespace {
 
@@ -48,22 +44,7 @@ void ExpTracker::_prime_templates_if_missing() {
     if (missing_exp.empty() && missing_level.empty()) {
         return;
     }
-    _have_fresh_sample = false;
-    const std::string title = config::game_window_title(cfg);
-    if (winapi::is_game_or_magpie_visible(title)) {
-        // The results do not matter: each read leaves the debug image the builder cuts up.
-        try {
-            if (const auto exp_region = config::capture_region(cfg)) {
-                ocr::ocr_exp(*exp_region);
-            }
-            if (const auto level_region = config::level_region(cfg)) {
-                ocr::ocr_level(*level_region);
-            }
-            _have_fresh_sample = true;
-        } catch (const std::exception& e) {
-            logging::log_failure(spdlog::level::err, "One-shot OCR for template priming failed", e);
-        }
-    }
+    _state.have_fresh_sample = _engine->_take_template_sample();
     _check_missing_templates();
 }
 
@@ -79,13 +60,13 @@ void ExpTracker::_check_missing_templates() {
     _log(all_missing ? "No templates found \u2014 use \u2699 > Rebuild Templates to create them."
                      : "Some templates missing \u2014 OCR accuracy may be reduced.",
          true);
-    _templates_missing = true;
+    _state.templates_missing = true;
     _start_gear_flash();
 
     QWidget* popup = ui::_popup(this, "Missing Templates", _btn_gear);
     if (all_missing) {
         notice_label(popup, "No templates found.", ui::FONT_MONO(), ui::RED, 8, 8);
-        const QString body = _have_fresh_sample
+        const QString body = _state.have_fresh_sample
                                  ? QString("Templates are built from your screen so the digits\n"
                                            "match your resolution. A sample capture of the HUD\n"
                                            "has already been taken \u2014 you're ready to build:\n"
@@ -118,16 +99,16 @@ void ExpTracker::_check_missing_templates() {
 void ExpTracker::_unknown_characters_seen() {
     // A character on screen that cannot be read stops the readings, so it keeps the gear
     // flashing like a missing EXP template does, level digits included.
-    _templates_missing = true;
+    _state.templates_missing = true;
     _start_gear_flash();
 }
 
 void ExpTracker::_start_gear_flash() {
-    if (_gear_flash_running) {
+    if (_state.gear_flash_running) {
         return; // one chain of ticks at a time
     }
-    _gear_flash_running = true;
-    _gear_flash_state = false;
+    _state.gear_flash_running = true;
+    _state.gear_flash_state = false;
     ++_gear_flash_chain;
     _gear_flash_tick();
 }
@@ -141,13 +122,13 @@ void ExpTracker::_gear_flash_step(int chain) {
     if (chain != _gear_flash_chain) {
         return;
     }
-    if (!_templates_missing) {
+    if (!_state.templates_missing) {
         _show_gear_resting();
-        _gear_flash_running = false;
+        _state.gear_flash_running = false;
         return;
     }
-    _gear_flash_state = !_gear_flash_state;
-    const QColor& fg = _gear_flash_state ? ui::RED : ui::GOLD;
+    _state.gear_flash_state = !_state.gear_flash_state;
+    const QColor& fg = _state.gear_flash_state ? ui::RED : ui::GOLD;
     _btn_gear->setFont(ui::consolas(9, true));
     _btn_gear->setStyleSheet(QString("QPushButton { %1 border: none; padding: 0px 2px; }"
                                      "QPushButton:hover, QPushButton:pressed { %1 }")
@@ -159,13 +140,13 @@ void ExpTracker::_refresh_templates_missing_flag() {
     const std::string missing_exp = ocr::missing_templates(ocr::TemplateKind::Exp);
     const std::string missing_level = ocr::missing_templates(ocr::TemplateKind::Level);
     const int unlabelled = ocr::count_unknown_segments().total();
-    const bool was_missing = _templates_missing;
+    const bool was_missing = _state.templates_missing;
     // Missing level characters alone no longer keep the gear flashing; characters seen while
     // tracking and still unlabelled do, whichever read they came from.
-    _templates_missing = !missing_exp.empty() || unlabelled > 0;
-    if (was_missing && !_templates_missing) {
+    _state.templates_missing = !missing_exp.empty() || unlabelled > 0;
+    if (was_missing && !_state.templates_missing) {
         _show_gear_resting();
-        _gear_flash_running = false;
+        _state.gear_flash_running = false;
         ++_gear_flash_chain;
         if (!missing_level.empty()) {
             _log("EXP templates complete. Level still missing: " + spaced(missing_level) +
@@ -173,7 +154,7 @@ void ExpTracker::_refresh_templates_missing_flag() {
         } else {
             _log("Templates complete \u2014 gear indicator cleared.");
         }
-    } else if (_templates_missing) {
+    } else if (_state.templates_missing) {
         if (!missing_exp.empty()) {
             _log("EXP templates still incomplete \u2014 missing: " + spaced(missing_exp), true);
         }

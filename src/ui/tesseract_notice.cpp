@@ -23,7 +23,7 @@ QWidget* padded_label(QWidget* popup, const QString& text, const QFont& font, co
 } // namespace
 
 void ExpTracker::_check_tesseract() {
-    if (_tesseract_ok) {
+    if (_state.tesseract_ok) {
         return;
     }
     _log("Tesseract not found \u2014 map name detection disabled (optional install).");

@@ -28,12 +28,8 @@ bool WindowDrag::eventFilter(QObject* /*watched*/, QEvent* event) {
         // An ignored press travels on to the parents; the first widget it reached is the pressed one.
         if (!dragging_ || mouse->timestamp() != press_time_) {
             press_time_ = mouse->timestamp();
-            const QPoint local = mouse->position().toPoint();
-            drag_x_ = local.x();
-            drag_y_ = local.y();
             grab_offset_ = global - window_->pos();
             dragging_ = true;
-            emit pressed(drag_x_, drag_y_);
         }
         return false;
     }

@@ -18,21 +18,11 @@ public:
     // Watches `widget` and everything inside it (call again for widgets added later).
     void watch(QWidget* widget);
 
-    // The pointer position within the pressed widget at the start of the drag.
-    int drag_x() const { return drag_x_; }
-    int drag_y() const { return drag_y_; }
-
-signals:
-    // A drag begins: the pointer position within the pressed widget.
-    void pressed(int x, int y);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* window_;
-    int drag_x_ = 0;
-    int drag_y_ = 0;
     QPoint grab_offset_; // pointer minus window corner, in screen pixels
     bool dragging_ = false;
     quint64 press_time_ = 0;

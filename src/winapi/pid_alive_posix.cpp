@@ -15,4 +15,10 @@ bool _pid_alive(long long pid) {
     return ::kill(static_cast<pid_t>(pid), 0) == 0;
 }
 
+// A start time that can be set against a file's time is not at hand here; a reused id is taken for
+// its running process, and the user removes the file as the refusal message says.
+bool _pid_started_after(long long, const std::filesystem::path&) {
+    return false;
+}
+
 } // namespace winapi

@@ -48,6 +48,13 @@ long long read_lock_pid(const std::filesystem::path& file) {
 
 } // namespace
 
+bool _lock_owner_running(long long pid, const std::filesystem::path& file) {
+    // An id is given again once its process has ended. This process cannot have written a lock it
+    // is only now taking (after a crash Wine gives the next start the same id), and a process that
+    // started after the file was written did not write it either.
+    return pid != 0 && pid != base::current_process_id() && _pid_alive(pid) && !_pid_started_after(pid, file);
+}
+
 bool acquire_single_instance_lock() {
     auto file = lock_file();
     // Two instances that find the same stale lock would both remove it and both create their own.
@@ -57,8 +64,7 @@ bool acquire_single_instance_lock() {
 
     std::error_code ec;
     if (std::filesystem::exists(file, ec)) {
-        long long pid = read_lock_pid(file);
-        if (pid != 0 && _pid_alive(pid)) {
+        if (_lock_owner_running(read_lock_pid(file), file)) {
             return false;
         }
         std::filesystem::remove(file, ec); // a failure shows in the creation below

@@ -47,7 +47,9 @@ TEST(Logging, FileIsAppendedAcrossSetups) {
     EXPECT_NE(text.find("[INFO] second" + eol), std::string::npos);
 }
 
-TEST(Logging, LargeFileIsMovedAsideAtStartKeepingOneOlderFile) {
+// Only a start that holds the lock moves a large file aside (one that is refused must not move the
+// running instance's file); the new file begins with that start's lines, and one older file is kept.
+TEST(Logging, LargeFileIsMovedAsideOnceTheLockIsHeldKeepingOneOlderFile) {
     TempDir dir;
     const auto file = dir / "exp_tracker.log";
     const auto older = dir / "exp_tracker.log.1";
@@ -57,16 +59,29 @@ TEST(Logging, LargeFileIsMovedAsideAtStartKeepingOneOlderFile) {
     std::filesystem::resize_file(file, logging::LOG_ROTATE_BYTES - 1);
     const std::string eol(base::native_line_break());
     logging::setup_log(file);
+    logging::rotate_log_if_large();
     logging::log().info("below");
     EXPECT_GT(std::filesystem::file_size(file), logging::LOG_ROTATE_BYTES);
     EXPECT_EQ(TempDir::read(older), "oldest\n");
-    // Past it: the next start moves it aside, replacing the older file, and begins a new one.
+    // Past it, a start without the lock appends too.
     logging::setup_log(file);
+    logging::log().info("refused start");
+    EXPECT_EQ(TempDir::read(older), "oldest\n");
+    // A start with the lock moves it aside, replacing the older file, and begins a new one with the
+    // lines it wrote before it had the lock.
+    logging::setup_log(file);
+    logging::log().info("banner");
+    logging::rotate_log_if_large();
     logging::log().info("after");
-    EXPECT_EQ(TempDir::read(older).rfind("earlier\n", 0), 0u);
-    EXPECT_NE(TempDir::read(older).find("[INFO] below" + eol), std::string::npos);
+    logging::rotate_log_if_large(); // only the first call after a set-up moves the file
+    const std::string moved = TempDir::read(older);
+    EXPECT_EQ(moved.rfind("earlier\n", 0), 0u);
+    EXPECT_NE(moved.find("[INFO] below" + eol), std::string::npos);
+    EXPECT_NE(moved.find("[INFO] refused start" + eol), std::string::npos);
+    EXPECT_EQ(moved.find("[INFO] after"), std::string::npos);
     const std::string text = TempDir::read(file);
     EXPECT_EQ(text.find("earlier"), std::string::npos);
+    EXPECT_EQ(text.find("[INFO] banner" + eol), 24u) << text; // the first line, after its time stamp
     EXPECT_NE(text.find("[INFO] after" + eol), std::string::npos);
     EXPECT_LT(text.size(), 200u);
 }

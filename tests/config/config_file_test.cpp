@@ -7,6 +7,7 @@
 #include "base/system_files.h"
 #include "config/config_file.h"
 #include "config/paths.h"
+#include "config/settings.h"
 #include "log_capture.h"
 #include "temp_dir.h"
 
@@ -86,6 +87,7 @@ TEST_F(ConfigFile, LoadAndSaveKeepEveryValueTypeAndPlace) {
               " \"custom\": {\"nested\": {\"list\": [1, 2.50, [], {}], \"flag\": true, \"none\": null}},\n"
               " \"poll_interval_sec\": 1.0,\n \"min_session_sec\": 30,\n"
               " \"ratio\": 1e16, \"small\": 0.00001, \"big\": 1E400, \"nan\": NaN, \"neg\": -Infinity,\n"
+              " \"huge\": 18446744073709551616, \"window_y\": -99999999999999999999,\n"
               " \"capture_region\": {\"left\": 10, \"top\": 20, \"width\": 300, \"height\": 40},\n"
               " \"theme\": \"amber\",\n \"slash\": \"a/b\\u007f\\u0001\"\n}");
     const std::string expected = R"({
@@ -111,6 +113,8 @@ TEST_F(ConfigFile, LoadAndSaveKeepEveryValueTypeAndPlace) {
   "big": Infinity,
   "nan": NaN,
   "neg": -Infinity,
+  "huge": 18446744073709551616,
+  "window_y": -99999999999999999999,
   "capture_region": {
     "left": 10,
     "top": 20,
@@ -122,14 +126,15 @@ TEST_F(ConfigFile, LoadAndSaveKeepEveryValueTypeAndPlace) {
   "level_region": null,
   "character_level": 1,
   "map_confirm_reads": 3,
-  "window_x": 100,
-  "window_y": 100
+  "window_x": 100
 })";
     LogCapture log;
     config::Config cfg = config::load_config();
     EXPECT_EQ(cfg["game_window_title"], "Velmorra \xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80");
     EXPECT_TRUE(cfg["poll_interval_sec"].is_number_float());
     EXPECT_TRUE(cfg["min_session_sec"].is_number_integer());
+    // A known key holding an integer no setting can take reads as its default.
+    EXPECT_EQ(config::window_y(cfg), 100);
     config::save_config(cfg);
     EXPECT_EQ(TempDir::read(file()), native(expected));
 
@@ -148,6 +153,7 @@ TEST_F(ConfigFile, UnreadableFileIsMovedAsideAndDefaultsAreUsed) {
         {"truncated", "{\"theme\": \"dark\", \"window_x\": 1"},
         {"binary", std::string("\x89PNG\r\n\x1a\n\x00\xff\xfe", 11)},
         {"trailing data", "{} {}"},
+        {"larger than a configuration can be", "{}" + std::string(config::CONFIG_MAX_BYTES, ' ')},
     };
     if (DEFAULT_CODE_PAGE_IS_UTF8) {
         cases.emplace_back("not UTF-8", "{\"theme\": \"\xe9\"}");
@@ -166,6 +172,34 @@ TEST_F(ConfigFile, UnreadableFileIsMovedAsideAndDefaultsAreUsed) {
         EXPECT_TRUE(messages[0].starts_with("[ERROR] Config file was unreadable ("));
         EXPECT_TRUE(messages[0].ends_with("); backed up to exp_tracker_config.json.corrupt")) << messages[0];
     }
+}
+
+// The size alone refuses a file, before any of it is read, and the log says so.
+TEST_F(ConfigFile, OversizedFileIsRefusedWithItsSize) {
+    std::filesystem::resize_file(dir.write("exp_tracker_config.json", "{}"), config::CONFIG_MAX_BYTES + 1);
+    LogCapture log;
+    EXPECT_EQ(config::load_config_reporting_damage().damaged, config::DamagedFile::KEPT);
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_EQ(log.messages()[0], "[ERROR] Config file was unreadable (the file is " +
+                                     std::to_string(config::CONFIG_MAX_BYTES + 1) + " bytes, more than the " +
+                                     std::to_string(config::CONFIG_MAX_BYTES) +
+                                     " it may have); backed up to exp_tracker_config.json.corrupt");
+    EXPECT_EQ(std::filesystem::file_size(backup()), config::CONFIG_MAX_BYTES + 1);
+}
+
+// A configuration that would be refused at the next start (keys added by hand, laid out longer than
+// they were typed) is not written: the last good file stays.
+TEST_F(ConfigFile, SaveThatWouldBeTooLargeToReadBackKeepsTheOldFile) {
+    dir.write("exp_tracker_config.json", DEFAULTS_TEXT);
+    config::Config cfg = config::DEFAULT_CONFIG();
+    cfg["notes"] = std::string(config::CONFIG_MAX_BYTES, 'x');
+    try {
+        config::save_config(cfg);
+        ADD_FAILURE() << "saved";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("more than the 1048576 bytes"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(TempDir::read(file()), DEFAULTS_TEXT);
 }
 
 TEST_F(ConfigFile, FailedBackupIsLoggedAndTheFileStays) {

@@ -45,11 +45,14 @@ TEST_F(ExpTableFile, BadFileLogsOneLineAndFallsBack) {
         {"value boolean", R"({"1": true})"},
         {"value NaN", R"({"1": NaN})"},
         {"value too large", R"({"1": 1e30})"},
+        {"value beyond 64 bits", R"({"1": 18446744073709551616})"},
         {"value negative", R"({"1": -7})"},
         {"value negative text", R"({"1": "-5"})"},
         {"value negative real", R"({"1": -7.5})"},
         {"key negative", R"({"-1": 10})"},
         {"not UTF-8", "{\"_note\": \"\xff\", \"1\": 10}"},
+        // A good table padded past the limit is refused before it is read.
+        {"too large", "{\"1\": 10}" + std::string(exp_table::EXP_TABLE_MAX_BYTES, ' ')},
     };
     auto path = (dir / "exp_table.json").string();
     for (const auto& [name, content] : cases) {

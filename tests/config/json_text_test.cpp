@@ -25,6 +25,10 @@ TEST(JsonText, ReadAndWriteLikePython) {
          "[\n  NaN,\n  Infinity,\n  -Infinity,\n  null,\n  true,\n  false\n]"},
         {"[18446744073709551615, -9223372036854775808, 0.1, 123456789.125]",
          "[\n  18446744073709551615,\n  -9223372036854775808,\n  0.1,\n  123456789.125\n]"},
+        // Integers beyond 64 bits keep every digit.
+        {R"({"a": 18446744073709551616, "b": [-9223372036854775809, 123456789012345678901234567890]})",
+         "{\n  \"a\": 18446744073709551616,\n  \"b\": [\n    -9223372036854775809,\n"
+         "    123456789012345678901234567890\n  ]\n}"},
         {R"(["\"\\\/\b\f\n\r\t\u0000\u001f\u007f"])", R"([
   "\"\\/\b\f\n\r\t\u0000\u001f\u007f"
 ])"},
@@ -44,6 +48,12 @@ TEST(JsonText, NumbersKeepTheirKind) {
     EXPECT_TRUE(v[1].is_number_float());
     EXPECT_TRUE(v[2].is_number_float());
     EXPECT_TRUE(v[3].is_number_unsigned());
+    // Beyond 64 bits: not a number any reader takes, but said to be one.
+    auto big = parse_json_text("18446744073709551616");
+    EXPECT_TRUE(config::is_big_integer(big));
+    EXPECT_FALSE(big.is_number());
+    EXPECT_EQ(config::json_type_name(big), "number");
+    EXPECT_FALSE(config::is_big_integer(v[3]));
     EXPECT_TRUE(std::isnan(parse_json_text("NaN").get<double>()));
 }
 

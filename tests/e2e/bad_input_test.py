@@ -19,7 +19,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-from e2e_lib import TRACKER_TITLE, Harness, wait_until
+from e2e_lib import LIMIT, TRACKER_TITLE, Harness, wait_until
 from e2e_platform import windows_build_missing
 from fail import Fail
 
@@ -57,14 +57,14 @@ def run_and_close(h, folder, box=None):
     closes it as a player does."""
     proc = start(h, folder)
     try:
-        h.tracker_wid = h.find_window(TRACKER_TITLE, timeout=60)
+        h.tracker_wid = h.find_window(TRACKER_TITLE)
         if box:
-            shown = h.find_window(box, timeout=30)
+            shown = h.find_window(box)
             x, y, w, hh = h.geometry(shown)
             h.click(x + w // 2, y + hh - 22)  # OK, centred at the bottom
-            wait_until(f"the box \"{box}\" to close", lambda: not h.visible_windows(box), 10)
+            wait_until(f"the box \"{box}\" to close", lambda: not h.visible_windows(box))
         h.platform.close(h, proc)
-        status = proc.wait(20)
+        status = proc.wait(LIMIT)
     finally:
         if proc.poll() is None:
             proc.kill()
@@ -72,7 +72,7 @@ def run_and_close(h, folder, box=None):
         raise Fail(f"exit status {status}: {proc.stderr.read().decode('utf-8', 'replace')}")
     if (folder / "exp_tracker.lock").exists():
         raise Fail("the lock file is still there")
-    wait_until("the window to go", lambda: not h.visible_windows(TRACKER_TITLE), 10)
+    wait_until("the window to go", lambda: not h.visible_windows(TRACKER_TITLE))
     lines = messages(folder)
     if not lines or not lines[0].startswith(BANNER):
         raise Fail(f"the log does not start with the banner: {lines[:3]}")
@@ -121,10 +121,10 @@ def log_unwritable(h):
     proc = start(h, folder)
     try:
         # The player is told in a box, which ends the program once dismissed.
-        box = h.find_window("Cannot Start", timeout=60)
+        box = h.find_window("Cannot Start")
         h.x("windowfocus", "--sync", box)
         h.keys("Return")
-        status = proc.wait(20)
+        status = proc.wait(LIMIT)
     except (Fail, subprocess.TimeoutExpired):
         proc.kill()
         raise Fail("the program did not show \"Cannot Start\" and end although its log cannot be opened")

@@ -1,5 +1,6 @@
 """The pieces the end-to-end run is built from: the X display, the two programs, the pointer and
-the keyboard, and reading the history panel off the screen."""
+the keyboard, the history panel (read from the program's log) and the simulator's record of what
+it showed."""
 import json
 import os
 import re
@@ -27,9 +28,16 @@ HUD_EXP = 7012348
 TITLE_BAR_BG = "#d9a35c"
 # Where the tracker window goes: right of the simulator's client area.
 TRACKER_X, TRACKER_Y = 1960, 40
+# The longest any one step may take before the run fails. Only a bound for a failure: every wait
+# ends as soon as its condition holds, so a generous bound costs nothing on a quiet machine.
+LIMIT = 90
+# Sessions shorter than this are not logged; the run makes each of its sessions longer.
+MIN_SESSION_SEC = 3
+# The colour of the statistic cards in the default theme.
+CARD_BG = "#f5dea8"
 
 
-def wait_until(what, condition, timeout, step=0.2):
+def wait_until(what, condition, timeout=LIMIT, step=0.2):
     """Polls `condition` until it returns something true; fails with `what` after `timeout` s."""
     deadline = time.monotonic() + timeout
     while True:
@@ -53,6 +61,7 @@ class Harness:
         self.hud_origin = None
         self.tracker_wid = None
         self._inset = None
+        self._exp_card = None
         self.history = None
         self.regions_set = []  # (configuration key, rectangle dragged) of each region set by hand
         self.started = time.monotonic()
@@ -80,7 +89,8 @@ class Harness:
 
     def start_hud(self, exp_rate, level=HUD_LEVEL, exp=HUD_EXP, map_name=None):
         args = ["--size", self.args.hud_size, "--exp-rate", exp_rate, "--level", level, "--exp", exp,
-                "--state-file", self.platform.path_arg(self.state_file)]
+                "--state-file", self.platform.path_arg(self.state_file),
+                "--history-file", self.platform.path_arg(self.work / "hud_history.jsonl")]
         if map_name:
             args += ["--map", map_name]
         cmd = self.platform.command(self.app, self.args.hud_sim, *args)
@@ -90,7 +100,7 @@ class Harness:
         line = {}
         reader = threading.Thread(target=lambda: line.setdefault("text", proc.stdout.readline()), daemon=True)
         reader.start()
-        reader.join(30)
+        reader.join(LIMIT)
         m = re.match(r"layout exp=(\S+) level=(\S+) map=(\S+) client=(\S+)", line.get("text", ""))
         if not m:
             raise Fail(f"hud_sim printed no layout line: {line.get('text')!r}")
@@ -104,8 +114,8 @@ class Harness:
     def stop_hud(self):
         proc = self.procs.pop("hud")
         proc.terminate()
-        proc.wait(10)
-        wait_until("the simulator's window to go", lambda: not self.visible_windows(HUD_TITLE), 10)
+        proc.wait(LIMIT)
+        wait_until("the simulator's window to go", lambda: not self.visible_windows(HUD_TITLE))
 
     @property
     def state_file(self):
@@ -114,9 +124,15 @@ class Harness:
     def hud_state(self):
         return json.loads(self.state_file.read_text())
 
+    def hud_history(self):
+        """Every state the simulator showed, with the moment it began, oldest first."""
+        text = (self.work / "hud_history.jsonl").read_text(encoding="utf-8")
+        # The last line may be still being written: only whole lines count.
+        return [json.loads(line) for line in text.split("\n")[:-1] if line.strip()]
+
     def start_tracker(self):
-        config = {"window_x": TRACKER_X, "window_y": TRACKER_Y, "character_level": HUD_LEVEL, "min_session_sec": 3}
-        self.config_path.write_text(json.dumps(config))
+        config = {"window_x": TRACKER_X, "window_y": TRACKER_Y, "character_level": HUD_LEVEL,
+                  "min_session_sec": MIN_SESSION_SEC, "auto_map": True}
         if self.args.tesseract:
             config["tesseract_path"] = self.args.tesseract
         self.config_path.write_text(json.dumps(config))
@@ -131,7 +147,7 @@ class Harness:
         if (x + left, y + top) != (TRACKER_X, TRACKER_Y):
             raise Fail(f"tracker's client area at {x + left},{y + top}, not at the configured "
                        f"{TRACKER_X},{TRACKER_Y}")
-        self.history = HistoryReader(self)
+        self.history = HistoryReader(self.app / "exp_tracker.log", LIMIT)
 
     def close_tracker(self):
         """Ends the program: on Linux the way a session manager or a Ctrl+C does, on Windows the
@@ -139,10 +155,10 @@ class Harness:
         proc = self.procs["tracker"]
         self.platform.close(self, proc)
         try:
-            self.tracker_status = proc.wait(20)
+            self.tracker_status = proc.wait(LIMIT)
         except subprocess.TimeoutExpired:
             proc.kill()
-            raise Fail(f"the program did not end within 20 s of {self.platform.how_closed}")
+            raise Fail(f"the program did not end within {LIMIT} s of {self.platform.how_closed}")
         finally:
             self.procs.pop("tracker")
 
@@ -194,7 +210,7 @@ class Harness:
         out = self.x("search", "--onlyvisible", "--name", f"^{re.escape(title)}$", check=False)
         return [int(w) for w in out.split()]
 
-    def find_window(self, title, timeout=30):
+    def find_window(self, title, timeout=LIMIT):
         return wait_until(f"the window '{title}'", lambda: (self.visible_windows(title) or [None])[0], timeout)
 
     def geometry(self, wid):
@@ -215,12 +231,12 @@ class Harness:
         self.screenshot(path, (x, y, w, h))
 
     def drag(self, x1, y1, x2, y2):
-        """A press, a movement in a few steps and a release, like a hand on the mouse."""
-        self.x("mousemove", x1, y1)
+        """A press, a movement in a few steps and a release, like a hand on the mouse; each step
+        waits until the pointer is there."""
+        self.x("mousemove", "--sync", x1, y1)
         self.x("mousedown", 1)
         for step in range(1, 5):
-            self.x("mousemove", x1 + (x2 - x1) * step // 4, y1 + (y2 - y1) * step // 4)
-            time.sleep(0.05)
+            self.x("mousemove", "--sync", x1 + (x2 - x1) * step // 4, y1 + (y2 - y1) * step // 4)
         self.x("mouseup", 1)
 
     def click(self, x, y):
@@ -241,7 +257,7 @@ class Harness:
         border: measured once, by the title bar's colour, when nothing covers the window."""
         if self._inset is None:
             self._inset = (0, 0) if not self.platform.framed else wait_until(
-                "the tracker's title bar in full view", self._measure_inset, 15)
+                "the tracker's title bar in full view", self._measure_inset)
         return self._inset
 
     def _measure_inset(self):
@@ -264,6 +280,37 @@ class Harness:
         left, top = self.client_inset
         x, y, w, h = x + left, y + top, w - 2 * left, h - top - left
         return (x + dx if dx >= 0 else x + w + dx), (y + dy if dy >= 0 else y + h + dy)
+
+    def client_pixels(self, rect):
+        """The raw pixels of a rectangle of the tracker's client area (x, y, width, height), for
+        telling whether what it shows has changed."""
+        x, y = self.tracker_point(rect[0], rect[1])
+        cmd = ["import", "-window", "root", "-crop", f"{rect[2]}x{rect[3]}+{x}+{y}", "+repage", "rgb:-"]
+        return subprocess.run(cmd, env=self.env, capture_output=True, check=True).stdout
+
+    def exp_card(self):
+        """The pixels of the CURRENT EXP card, which the tracker redraws with every accepted
+        reading of a new EXP value."""
+        if self._exp_card is None:
+            self._exp_card = self._find_exp_card()
+        return self.client_pixels(self._exp_card)
+
+    def _find_exp_card(self):
+        """The CURRENT EXP card's rectangle in the client area: the bottom right one of the four
+        statistic cards, found by their colour."""
+        shot = self.work / "cards.png"
+        self.window_shot(shot)
+        out = subprocess.run(
+            ["convert", str(shot), "-fill", "black", "+opaque", CARD_BG, "-fill", "white", "-opaque", CARD_BG,
+             "-define", "connected-components:verbose=true", "-define", "connected-components:area-threshold=2000",
+             "-connected-components", "4", "null:"], capture_output=True, text=True, check=True).stdout
+        cards = [tuple(map(int, m.groups())) for m in
+                 re.finditer(r"(\d+)x(\d+)\+(\d+)\+(\d+) \S+ \d+ (?:srgb|gray)\(255(?:,255,255)?\)", out)]
+        if len(cards) != 4:
+            raise Fail(f"found {len(cards)} statistic cards instead of 4: {out}")
+        w, hh, x, y = max(cards, key=lambda c: (c[3], c[2]))
+        left, top = self.client_inset
+        return x - left, y - top, w, hh
 
     def hud_rect(self, name):
         """A rectangle the simulator draws, in screen pixels: (left, top, width, height)."""

@@ -17,7 +17,6 @@ class Native:
     framed = False  # whether the X window holds a frame drawn around the client area
     how_closed = "SIGTERM"
     line_break = "\n"
-    text_cut = 55  # gray level, in %, between the theme's text and its surfaces (read_text)
     reads_maps = True  # whether the program can run Tesseract here
 
     def __init__(self, args):
@@ -54,7 +53,6 @@ class Wine(Native):
     framed = True
     how_closed = "Alt+F4"
     line_break = "\r\n"
-    text_cut = 70
     # Wine starts a Linux program detached from the Windows one: its output never comes back and the
     # map image is gone before it reads it, so READ MAP reads nothing there.
     reads_maps = False

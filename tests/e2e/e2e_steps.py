@@ -1,13 +1,12 @@
 """What the player does, step by step, and what is checked after each step."""
 import csv
 import json
-import threading
+import re
 import time
 from pathlib import Path
 
-from e2e_lib import HUD_LEVEL, TRACKER_X, TRACKER_Y, wait_until
+from e2e_lib import HUD_LEVEL, LIMIT, MIN_SESSION_SEC, TRACKER_X, TRACKER_Y, wait_until
 from fail import Fail
-from history_reader import read_text, similar
 
 # Window offsets (negative: from the right or bottom edge) of the buttons in the default theme.
 GEAR = (-41, 15)
@@ -18,6 +17,8 @@ STOP = (90, -125)
 # EXP per second while tracking: every value the simulator shows is then a multiple of it away
 # from the start, which makes misreads stand out.
 EXP_RATE = 12345
+# How long after its time stamp a reading's capture may come (see check_sessions).
+CAPTURE_SLACK = 5
 KEY_NAMES = {"[": "bracketleft", "]": "bracketright", ".": "period", "%": "percent"}
 
 
@@ -30,7 +31,6 @@ def region_json(rect):
 def auto_detected(h):
     """The tracker finds the simulator's window by its title and places the EXP and level regions."""
     exp, level = h.hud_rect("exp"), h.hud_rect("level")
-    # "Ready." and "Startup: game window detected" may scroll out of the panel before the first look.
     h.history.expect([f"Auto-detected regions from 'Velmorra' window ({h.args.hud_size}). Check with debug images.",
                       "EXP region: ({},{}) {}x{}".format(*exp), "Level region: ({},{}) {}x{}".format(*level),
                       "No templates found \u2014 use \u2699 > Rebuild Templates to create them."])
@@ -42,17 +42,17 @@ def auto_detected(h):
 
 
 def close_template_notices(h):
-    """The "Missing Templates" notice (shown at start and again after the auto-detection) stays
-    until its OK button is pressed."""
-    h.find_window("Missing Templates", timeout=10)
-    for _ in range(5):
-        notices = h.visible_windows("Missing Templates")
-        if not notices:
-            return
-        x, y, w, hh = h.geometry(notices[-1])
+    """Each check that finds templates missing writes a history line and shows a "Missing
+    Templates" notice (at start and again after the auto-detection), which stays until its OK
+    button is pressed: one notice is closed for each such line."""
+    for _ in range(h.history.count("^(No templates found|Some templates missing)")):
+        notice = h.find_window("Missing Templates")
+        shown = len(h.visible_windows("Missing Templates"))
+        x, y, w, hh = h.geometry(notice)
         h.click(x + w // 2, y + hh - 22)  # OK, centred at the bottom
-        wait_until("the notice to close", lambda: notices[-1] not in h.visible_windows("Missing Templates"), 10)
-    raise Fail("the \"Missing Templates\" notices do not close")
+        wait_until("a notice to close", lambda: len(h.visible_windows("Missing Templates")) < shown)
+    if h.visible_windows("Missing Templates"):
+        raise Fail("more \"Missing Templates\" notices than history lines that announce them")
 
 
 def set_map_region(h):
@@ -86,7 +86,7 @@ def more_windows(h, count, action):
     """Does `action` and waits until the tracker shows more than `count` windows (a menu opened)."""
     action()
     try:
-        return wait_until("a menu", lambda: (lambda n: n if n > count else 0)(len(tracker_windows(h))), 10)
+        return wait_until("a menu", lambda: (lambda n: n if n > count else 0)(len(tracker_windows(h))))
     except Fail as e:
         names = [h.x("getwindowname", w, check=False).strip() for w in tracker_windows(h)]
         raise Fail(f"{e}; the tracker shows {count} windows before and now {names}")
@@ -99,15 +99,15 @@ def tracker_windows(h):
 
 
 def drag_region(h, hud_name, key, first_line, label):
-    overlay = h.find_window("Select region", timeout=15)
+    overlay = h.find_window("Select region")
     left, top, width, height = h.hud_rect(hud_name)
     # The selector takes nothing of 10 px or less on a side: on a small HUD a player drags a little
     # more around the text, which the readers cut away again.
     if height <= 10:
         top, height = top - (12 - height) // 2, 12
     h.drag(left, top, left + width, top + height)
-    wait_until("the overlay to close", lambda: overlay not in h.visible_windows("Select region"), 10)
-    h.find_window("Velmorra EXP Tracker", timeout=10)
+    wait_until("the overlay to close", lambda: overlay not in h.visible_windows("Select region"))
+    h.find_window("Velmorra EXP Tracker")
     h.history.expect([first_line, f"{label} saved: ({left},{top}) {width}x{height}px"])
     saved = h.config().get(key)
     if saved != region_json((left, top, width, height)):
@@ -126,9 +126,9 @@ def build_templates(h):
     h.history.expect(["Opening template builder..."])
     label_segments(h, "exp", "Step 1 of 2 \u2014 EXP templates", exp_text)
     label_segments(h, "level", "Step 2 of 2 \u2014 Level templates", str(state["level"]))
-    wait_until("the builder's \"Done.\"", lambda: "Done." in h.tracker_stdout().splitlines(), 20)
+    wait_until("the builder's \"Done.\"", lambda: "Done." in h.tracker_stdout().splitlines())
     # The EXP set loads the digits and "["; the level set the digits of the level shown.
-    h.history.expect([f"Templates reloaded (EXP: 11, Level: {len(set(str(state['level'])))})"], timeout=20)
+    h.history.expect([f"Templates reloaded (EXP: 11, Level: {len(set(str(state['level'])))})"])
 
 
 def exp_needed(h, level):
@@ -145,7 +145,7 @@ def label_segments(h, mode, phase, text):
                            "segments (stdout: " + h.tracker_stdout().strip().replace("\n", " | ") + ")")
         return (h.visible_windows(title) or [None])[0]
 
-    window = wait_until(f"the {mode} builder window", builder_or_error, 30)
+    window = wait_until(f"the {mode} builder window", builder_or_error)
     # On a small HUD the decimal point is narrower than the narrowest segment kept: no key for it.
     if f"[{phase}] found {len(text.replace('.', ''))} segments." in h.tracker_stdout():
         text = text.replace(".", "")
@@ -158,8 +158,8 @@ def label_segments(h, mode, phase, text):
     for i, char in enumerate(text, 1):
         h.keys(KEY_NAMES.get(char, char))
         wait_until(f"the template for '{char}'",
-                   lambda: h.tracker_stdout().count("Saved template for") >= saved_before + i, 10, 0.1)
-    wait_until(f"the {mode} builder window to close", lambda: not h.visible_windows(title), 10)
+                   lambda: h.tracker_stdout().count("Saved template for") >= saved_before + i, step=0.1)
+    wait_until(f"the {mode} builder window to close", lambda: not h.visible_windows(title))
     for char in set(text):
         if f"Saved template for '{char}' -> " not in h.tracker_stdout():
             raise Fail(f"no template saved for '{char}'")
@@ -167,142 +167,145 @@ def label_segments(h, mode, phase, text):
 
 # --- 3. Tracking ---
 
-class Truth(threading.Thread):
-    """What the simulator shows, sampled from its state file ten times a second."""
+def wait_readings(h, n):
+    """Waits until the tracker has accepted at least n more readings: each accepted reading of a
+    new EXP value redraws the CURRENT EXP card (two readings of one value count once, which only
+    makes the wait longer)."""
+    seen = h.exp_card()
+    changes = 0
 
-    def __init__(self, h):
-        super().__init__(daemon=True)
-        self.h = h
-        self.samples = []  # (time, exp, level, map)
-        self.running = True
+    def more():
+        nonlocal seen, changes
+        now = h.exp_card()
+        if now != seen:
+            seen, changes = now, changes + 1
+        return changes >= n
 
-    def run(self):
-        while self.running:
-            try:
-                s = self.h.hud_state()
-                self.samples.append((time.time(), s["exp"], s["level"], s["map"]))
-            except (OSError, ValueError):
-                pass
-            time.sleep(0.1)
-
-    def exp_at(self, t, level):
-        """The EXP the simulator showed at time t, among its samples of that level."""
-        shown = [exp for when, exp, lv, _ in self.samples if when <= t and lv == level]
-        if not shown:
-            raise Fail(f"no simulator sample of level {level} before {time.ctime(t)}")
-        return shown[-1]
+    wait_until(f"{n} accepted readings (changes of the CURRENT EXP card)", more, LIMIT + 2 * n)
 
 
-def wait_polls(h, n):
-    """Lets the simulator tick n times (each tick is one second, like a poll)."""
-    start = h.hud_state()["exp"]
-    wait_until(f"{n} EXP ticks", lambda: h.hud_state()["exp"] >= start + n * EXP_RATE, n + 10)
+def wait_session_long_enough(h):
+    """Waits until the session whose first history line was just seen lasts longer than
+    min_session_sec, whatever the machine's speed. The card is redrawn once a second, so its first
+    change may still show a reading from before the session; the poll worker takes one reading at
+    a time, so at most one more taken before the session began is still under way; and every later
+    reading was taken more than a poll interval (1 s) after the one before. So min_session_sec + 3
+    changes of the card are enough."""
+    wait_readings(h, MIN_SESSION_SEC + 3)
 
 
-def expect_either(h, messages, timeout):
-    """Waits until one of the messages appears after the ones expected before; returns it."""
-    deadline = time.monotonic() + timeout
-    while True:
-        for message in messages:
-            if h.history._find(message):
-                return message
-        if time.monotonic() > deadline:
-            raise Fail(f"none of {messages} seen within {timeout}s")
-        h.history.look()
+def logged(map_name):
+    """The "LOGGED" line of a session row on the map."""
+    return re.compile(r"LOGGED  " + re.escape(map_name) + r" *  +[\d,]+/hr  [\d.]+m")
 
 
 def run_hud(h):
-    """The builder needed a still HUD; now the simulator runs on from the same EXP. Returns what it
-    shows from then on."""
+    """The builder needed a still HUD; now the simulator runs on from the same EXP."""
     origin = h.hud_origin
     h.stop_hud()
     h.start_hud(exp_rate=EXP_RATE)
     if h.hud_origin != origin:
         raise Fail(f"the restarted simulator is at {h.hud_origin}, not at {origin}")
-    truth = Truth(h)
-    truth.start()
-    return truth
+
+
+def wait_loading_screen(h, since):
+    """Waits until the simulator has shown a loading screen and ended it, after the first `since`
+    states of its history (a loading screen is too short to be caught in its state file)."""
+    def over():
+        later = h.hud_history()[since:]
+        shown = next((i for i, s in enumerate(later) if s["loading"]), None)
+        return shown is not None and any(not s["loading"] for s in later[shown:])
+
+    wait_until("a loading screen to come and go", over)
+
+
+def press_on_hud(h, key):
+    """A click brings the game to the front as Windows sees it (a focus change alone does not under
+    Wine, and the tracker pauses while neither it nor the game is in front); then the key."""
+    h.click(h.hud_origin[0] + 200, h.hud_origin[1] + 300)
+    h.x("windowfocus", "--sync", h.hud_wid)
+    h.keys(key)
 
 
 def track(h):
-    truth = run_hud(h)
+    run_hud(h)
     first_map = h.hud_state()["map"]
 
     h.click(*h.tracker_point(*START))
-    h.history.expect(["Tracking started."], timeout=20)
+    h.history.expect(["Tracking started."])
     # The map is read without READ MAP once the minimap has been still for two seconds. The first
     # session gets its name from that read, whether it began before it or after it.
-    expect_either(h, [f"Map identified: {first_map}", f"Session started: {first_map}"], 40)
-    wait_polls(h, 3)
+    h.history.expect_one_of([f"Map identified: {first_map}", f"Session started: {first_map}"])
+    wait_session_long_enough(h)
 
     level_before = h.hud_state()["level"]
-    h.x("windowfocus", "--sync", h.hud_wid)
-    h.keys("l")
-    h.history.expect([f"Level-up! {level_before} -> {level_before + 1}", f"LOGGED  {first_map}  *",
-                      f"Session started: {first_map}"], timeout=20)
-    wait_polls(h, 3)
+    press_on_hud(h, "l")
+    h.history.expect([f"Level-up! {level_before} -> {level_before + 1}", logged(first_map),
+                      f"Session started: {first_map}"])
+    wait_session_long_enough(h)
 
     # M: a loading screen, then the next map's name, entered without READ MAP.
-    h.x("windowfocus", "--sync", h.hud_wid)
-    h.keys("m")
-    second_map = wait_until("the next map's name", lambda: (lambda s: not s["loading"] and s["map"] != first_map
-                                                            and s["map"])(h.hud_state()), 10, 0.05)
-    shown = time.time()
-    h.history.expect([f"LOGGED  {first_map}  *", f"Entered: {second_map}"], timeout=40)
-    wait_polls(h, 3)
+    since = len(h.hud_history())
+    press_on_hud(h, "m")
+    wait_loading_screen(h, since)
+    second_map = h.hud_history()[-1]["map"]
+    h.history.expect([logged(first_map), f"Entered: {second_map}"])
+    wait_session_long_enough(h)
 
-    # A loading screen on the same map ends no session.
-    h.x("windowfocus", "--sync", h.hud_wid)
-    h.keys("b")
-    wait_until("the loading screen to end", lambda: not h.hud_state()["loading"], 10)
-    wait_polls(h, 4)
-    h.history.look()
-    if sum("LOGGED" in line for line in h.history.transcript) != 2:
-        raise Fail(f"a session ended on the loading screen: {h.history.transcript}")
+    # A loading screen on the same map ends no session. The picture comes back as it was, so it
+    # is not read again; readings after it show that the tracker has looked at it.
+    since = len(h.hud_history())
+    press_on_hud(h, "b")
+    wait_loading_screen(h, since)
+    wait_readings(h, 4)
 
     # READ MAP still works by hand.
     h.click(*h.tracker_point(*READ_MAP))
-    h.history.expect([f"Map confirmed: {second_map}"], timeout=40)
+    h.history.expect([f"Map confirmed: {second_map}"])
+    if h.history.count("^LOGGED") != 2:
+        raise Fail(f"a session ended on the loading screen: {h.history.transcript}")
 
     if h.args.shot:
         h.window_shot(Path(h.args.shot))
     h.click(*h.tracker_point(*STOP))
-    h.history.expect([f"LOGGED  {second_map}  *", "Tracking stopped."], timeout=20)
-    # The second map's session began the moment its name was entered, so its row tells when that
-    # was (the panel's time stamp says the same, but Tesseract misreads its digits now and then).
-    # The row's times are whole seconds: one more second of slack.
-    entered = [row_time(row, "start_time") for row in session_rows(h) if row["map"] == second_map]
-    if not entered:
-        raise Fail(f"no session row for '{second_map}'")
-    if entered[0] - shown > 6:
-        raise Fail(f"'{second_map}' was entered {entered[0] - shown:.0f}s after its name appeared")
-    truth.running = False
-    truth.sessions = [(first_map, HUD_LEVEL), (first_map, HUD_LEVEL + 1), (second_map, HUD_LEVEL + 1)]
-    return truth
+    h.history.expect([logged(second_map), "Tracking stopped."])
+    check_map_entry(h, first_map, second_map)
+    return [(first_map, HUD_LEVEL), (first_map, HUD_LEVEL + 1), (second_map, HUD_LEVEL + 1)]
+
+
+def check_map_entry(h, first_map, second_map):
+    """The rows follow each other at the map change: the second map's session starts no earlier
+    than its name appeared, and the first map's last session ends no later than that (a reading
+    taken just before the change may be handled just after it: one second either way, as the
+    rows' times are whole seconds)."""
+    appeared = next(s["time"] for s in h.hud_history() if s["map"] == second_map and not s["loading"])
+    rows = session_rows(h)
+    entered = [row_time(row, "start_time") for row in rows if row["map"] == second_map]
+    left = [row_time(row, "end_time") for row in rows if row["map"] == first_map]
+    if not entered or not left:
+        raise Fail(f"no session rows for both maps: {rows}")
+    if entered[0] < int(appeared) - 1 or left[-1] > entered[0] + 1:
+        raise Fail(f"'{second_map}' entered at {time.ctime(entered[0])}, its name appeared at "
+                   f"{time.ctime(appeared)}, '{first_map}' left at {time.ctime(left[-1])}")
 
 
 def track_without_map_reads(h):
     """The tracking flow where Tesseract cannot be used: START, EXP rising, a level-up, STOP. Every
     session is on the map "Unknown"."""
-    truth = run_hud(h)
+    run_hud(h)
     h.click(*h.tracker_point(*START))
-    h.history.expect(["Tracking started.", "Session started: Unknown"], timeout=20)
-    wait_polls(h, 3)
+    h.history.expect(["Tracking started.", "Session started: Unknown"])
+    wait_session_long_enough(h)
     level_before = h.hud_state()["level"]
-    # A click brings the game to the front as Windows sees it (a focus change alone does not under
-    # Wine, and the tracker pauses while neither it nor the game is in front).
-    h.click(h.hud_origin[0] + 200, h.hud_origin[1] + 300)
-    h.keys("l")
-    h.history.expect([f"Level-up! {level_before} -> {level_before + 1}", "LOGGED  Unknown  *",
-                      "Session started: Unknown"], timeout=20)
-    wait_polls(h, 3)
+    press_on_hud(h, "l")
+    h.history.expect([f"Level-up! {level_before} -> {level_before + 1}", logged("Unknown"),
+                      "Session started: Unknown"])
+    wait_session_long_enough(h)
     if h.args.shot:
         h.window_shot(Path(h.args.shot))
     h.click(*h.tracker_point(*STOP))
-    h.history.expect(["LOGGED  Unknown  *", "Tracking stopped."], timeout=20)
-    truth.running = False
-    truth.sessions = [("Unknown", HUD_LEVEL), ("Unknown", HUD_LEVEL + 1)]
-    return truth
+    h.history.expect([logged("Unknown"), "Tracking stopped."])
+    return [("Unknown", HUD_LEVEL), ("Unknown", HUD_LEVEL + 1)]
 
 
 # --- 4. What is left behind ---
@@ -318,7 +321,7 @@ def check_after_close(h):
     for key, rect in h.regions_set:
         if cfg.get(key) != region_json(rect):
             raise Fail(f"{key} after closing: {cfg.get(key)}")
-    if cfg.get("min_session_sec") != 3:
+    if cfg.get("min_session_sec") != MIN_SESSION_SEC:
         raise Fail(f"min_session_sec changed to {cfg.get('min_session_sec')}")
     log_bytes = (h.app / "exp_tracker.log").read_bytes()
     check_line_breaks("exp_tracker.log", log_bytes, h.platform.line_break)
@@ -352,24 +355,38 @@ def row_time(row, column):
     return time.mktime(time.strptime(row["date"] + " " + row[column], "%Y-%m-%d %H:%M:%S"))
 
 
-def check_sessions(h, truth):
+def exp_shown(history, t, level):
+    """The EXP the simulator showed at time t among its states of that level: before the level
+    began, its first state."""
+    states = [s for s in history if s["level"] == level]
+    if not states:
+        raise Fail(f"the simulator never showed level {level}")
+    return [s["exp"] for s in states if s["time"] <= t or s is states[0]][-1]
+
+
+def check_sessions(h, sessions):
+    """The rows are the sessions expected, (map, level) each, and each row's gain is what the
+    simulator showed between the row's start and end."""
     # Windows line ends on every platform, as spreadsheets expect them.
     check_line_breaks("exp_sessions.csv", (h.app / "exp_sessions.csv").read_bytes(), "\r\n")
     cfg = h.config()
     if cfg.get("character_level") != HUD_LEVEL + 1:
         raise Fail(f"character_level saved as {cfg.get('character_level')}, expected {HUD_LEVEL + 1}")
     rows = session_rows(h)
-    expected = truth.sessions
-    if [(r["map"], int(r["level"])) for r in rows] != expected:
+    if [(r["map"], int(r["level"])) for r in rows] != sessions:
         raise Fail(f"session rows {rows}")
+    history = h.hud_history()
     for row in rows:
         level = int(row["level"])
         start = row_time(row, "start_time")
         end = row_time(row, "end_time")
-        # The row's times are whole seconds: the first and last readings were taken within the
-        # second after each, and the simulator may tick once more between a reading and the poll.
-        low = truth.exp_at(end, level) - truth.exp_at(start + 1, level) - EXP_RATE
-        high = truth.exp_at(end + 1, level) - truth.exp_at(start, level) + EXP_RATE
+        # The row's times are whole seconds. A reading is captured after its time stamp, within
+        # CAPTURE_SLACK seconds; a session that begins at a map change or at START starts from the
+        # last reading before, at most that long before. The simulator's picture follows its
+        # record by a moment, so a reading may still show the value before: one tick either way.
+        low = exp_shown(history, end, level) - exp_shown(history, start + 1 + CAPTURE_SLACK, level) - EXP_RATE
+        high = (exp_shown(history, end + 1 + CAPTURE_SLACK, level)
+                - exp_shown(history, start - CAPTURE_SLACK, level) + EXP_RATE)
         gained = int(row["exp_gained"])
         if gained % EXP_RATE != 0 or not low <= gained <= high:
             raise Fail(f"session '{row['map']}' gained {gained}; the simulator showed {low}..{high} "
@@ -383,21 +400,17 @@ MAP_LABEL = (10, 46, 372, 19)  # the map name under "MAP", window offsets
 
 def read_maps_untrained(h):
     """READ MAP, next map, READ MAP before any EXP reading: no session opens and no map line is
-    logged, but the map label shows what Tesseract read each time."""
-    first_map = h.hud_state()["map"]
-    h.click(*h.tracker_point(*READ_MAP))
-    wait_until(f"the map label to show '{first_map}'", lambda: map_label_shows(h, first_map), 40, 0.5)
-    h.x("windowfocus", "--sync", h.hud_wid)
-    h.keys("m")
-    second_map = wait_until("the next map", lambda: (lambda m: m != first_map and m)(h.hud_state()["map"]), 10)
-    h.click(*h.tracker_point(*READ_MAP))
-    wait_until(f"the map label to show '{second_map}'", lambda: map_label_shows(h, second_map), 40, 0.5)
+    written, but the map label changes each time to what Tesseract read (the tracking stage checks
+    the names themselves, in its history lines)."""
+    for step in range(2):
+        if step:
+            since = len(h.hud_history())
+            press_on_hud(h, "m")
+            wait_loading_screen(h, since)
+        before = h.client_pixels(MAP_LABEL)
+        h.click(*h.tracker_point(*READ_MAP))
+        wait_until("the map label to change", lambda: h.client_pixels(MAP_LABEL) != before)
     h.history.look()
     for line in ("Session started", "LOGGED", "Map identified", "Entered:", "Map read"):
-        if h.history.seen(line):
+        if h.history.count(line):
             raise Fail(f"unexpected history line with '{line}': {h.history.transcript}")
-
-
-def map_label_shows(h, name):
-    x, y, w, hh = MAP_LABEL
-    return similar(read_text(h, h.tracker_point(x, y) + (w, hh)), name, 0.9)

@@ -22,8 +22,14 @@ as tesseract_path.
 --wine runs EXP_TRACKER and HUD_SIM as Windows programs (.exe, with the DLLs and Qt's plugin
 folders beside them) through RUN_IN_WINE, in the Wine prefix DIR, and closes the tracker with
 Alt+F4. Tesseract's output does not reach a Windows program there, so the tracking stage leaves
-out the map reads and changes: START, EXP rising, a level-up, STOP. When the two programs are not built, the run is skipped (status 77), unless
-EXPT_REQUIRE_WINDOWS_BUILD is set in the environment: then that is a failure.
+out the map reads and changes: START, EXP rising, a level-up, STOP. When the two programs are
+not built, the run is skipped (status 77), unless EXPT_REQUIRE_WINDOWS_BUILD is set in the
+environment: then that is a failure.
+
+The history panel is read exactly from the program's log, which gets each of its lines. Every
+wait ends on what the window, the log or the simulator shows, never after a set time or a number
+of the simulator's ticks; a session lasts long enough because the run waits for readings the
+tracker accepted.
 """
 import argparse
 import sys
@@ -74,17 +80,17 @@ def main():
             h.start_display()
             h.start_hud(exp_rate=0)
             h.start_tracker()
-            truth = None
+            sessions = None  # the (map, level) of each row the tracking stage expects
             for step in STAGES[args.through]:
                 if step is track and not h.platform.reads_maps:
                     step = track_without_map_reads
-                truth = step(h)
-            if args.shot and truth is None:
+                sessions = step(h)
+            if args.shot and sessions is None:
                 h.window_shot(Path(args.shot))
             h.close_tracker()
             check_after_close(h)
-            if truth is not None:
-                check_sessions(h, truth)
+            if sessions is not None:
+                check_sessions(h, sessions)
         except Fail as e:
             print(f"FAIL: {e}", file=sys.stderr)
             h.dump_for_failure()

@@ -3,60 +3,43 @@
 # its placement, dragging it, the gear menu and its popups, the icon file and closing it.
 # Usage: main_window_test.sh <exp_tracker executable> <folder with its data files>
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../support/wait_for_window.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x_session.sh"
 exe=$1
 data_dir=$2
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
 check_eq() { [[ "$1" == "$2" ]] || fail "$3: expected '$2', got '$1'"; }
 
 # A display of our own, so the window manager started below disturbs no other test.
-Xvfb -displayfd 3 -noreset -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
+start_display 1920x1080x24
 
 # The program runs from a copy of its folder; its search path holds only a stand-in opener, so
 # Tesseract is not found and "Open Log" leaves a trace.
 app_pid=""
 start_app() { # <folder> <config json or empty>
     local dir=$1
+    install_app "$dir" "$exe" "$data_dir"
     mkdir -p "$dir/bin"
-    cp "$exe" "$dir/"
-    cp "$data_dir"/*.json "$dir/"
     printf '#!/bin/sh\necho "$1" > "%s/opened.txt"\n' "$dir" > "$dir/bin/xdg-open"
     chmod +x "$dir/bin/xdg-open"
     [[ -n "$2" ]] && printf '%s' "$2" > "$dir/exp_tracker_config.json"
     (cd "$dir" && PATH="$dir/bin" exec "./$(basename "$exe")" > "$dir/stderr.txt" 2>&1) &
     app_pid=$!
     pids+=("$app_pid")
-    wid=$(wait_for_window "Velmorra EXP Tracker" 200) || fail "the main window did not appear"
-}
-
-geometry() { # prints "x y width height" of window $1
-    xdotool getwindowgeometry --shell "$1" | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}'
+    wid=$(wait_for_window "Velmorra EXP Tracker" "$WAIT_TRIES") || fail "the main window did not appear"
 }
 
 shot() { import -window root "$work/shot.png"; }
 pixel() { convert "$work/shot.png" -format "#%[hex:u.p{$1,$2}]" info: | tr 'A-F' 'a-f'; }
 
 wait_for_popup() { # <title>: its window id
-    wait_for_window "$1" 100
+    wait_for_window "$1" "$WAIT_TRIES"
 }
 
 # Waiting on what the screen shows, never for a fixed time: each check is retried on a fresh
 # picture until it holds, and fails with what was last seen when it never does.
-WAIT_LIMIT=200 # tries, 0.1 s apart
 expect_pixel() { # <x> <y> <colour> <what>
     local seen=""
-    for _ in $(seq $WAIT_LIMIT); do
+    for _ in $(seq "$WAIT_TRIES"); do
         shot
         seen=$(pixel "$1" "$2")
         [[ "$seen" == "$3" ]] && return 0
@@ -66,7 +49,7 @@ expect_pixel() { # <x> <y> <colour> <what>
 }
 expect_position() { # <window> <x> <y> <what>
     local x y seen=""
-    for _ in $(seq $WAIT_LIMIT); do
+    for _ in $(seq "$WAIT_TRIES"); do
         read -r x y _ _ < <(geometry "$1")
         seen="$x,$y"
         [[ "$seen" == "$2,$3" ]] && return 0
@@ -127,57 +110,27 @@ xdotool mouseup 1
 expect_position "$wid" $((x + 60)) $((y + 30)) "window after the drag"
 
 # --- A button pressed, dragged and released over itself still does its work ---
-# RESET (third button of the control row) writes a history line, which changes what the panel shows.
-log_bg_pixels() { # x y w h of the panel: how many of its pixels show the bare background
-    convert "$work/shot.png" -crop "$3x$4+$1+$2" +repage -format %c histogram:info: |
-        awk 'tolower($0) ~ /#dfc58c/ {gsub(":", "", $1); print $1}'
-}
+# RESET (third button of the control row) writes its history line, which the log gets too.
 read -r x y w h < <(geometry "$wid")
 reset_x=$((x + 123))
 reset_y=$((y + h - 125))
 shot
 check_eq "$(pixel "$reset_x" "$reset_y")" "#d9b978" "RESET button found"
-before=$(log_bg_pixels $((x + 12)) $((y + h - 90)) $((w - 24)) 80)
+history_has() { grep -q "\[INFO\] History: $1\$" "$work/first/exp_tracker.log"; }
+history_has "Session reset\\." && fail "a history line of RESET before RESET was pressed"
 xdotool mousemove --sync "$reset_x" "$reset_y" mousedown 1
 for step in 1 2 3 4; do
     xdotool mousemove --sync $((reset_x + 5 * step)) $((reset_y + 3 * step))
 done
 xdotool mouseup 1
-x2=$((x + 20))
-y2=$((y + 12))
-expect_position "$wid" "$x2" "$y2" "window after dragging RESET"
-after=$before
-for _ in $(seq $WAIT_LIMIT); do
-    shot
-    after=$(log_bg_pixels $((x2 + 12)) $((y2 + h - 90)) $((w - 24)) 80)
-    (( after != before )) && break
-    sleep 0.1
-done
-(( after != before )) || fail "RESET did not write its history line ($before -> $after)"
+expect_position "$wid" $((x + 20)) $((y + 12)) "window after dragging RESET"
+wait_until history_has "Session reset\\." || fail "RESET did not write its history line"
 
 # --- Closing through the window frame stores the position and saves ---
-openbox --sm-disable > /dev/null 2>&1 &
-pids+=($!)
-# The window manager is up once it has announced itself on the root window.
-for _ in $(seq $WAIT_LIMIT); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "the window manager did not start"
-read -r x y _ _ < <(geometry "$wid")
-# Activation asks the window manager, which may still be taking over the window that was already
-# shown: wait until it has framed it, and ask again while the activation fails.
-for _ in $(seq $WAIT_LIMIT); do
-    xprop -id "$wid" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '= ' && break
-    sleep 0.1
-done
-for _ in $(seq $WAIT_LIMIT); do
-    xdotool windowactivate --sync "$wid" 2>/dev/null && break
-    sleep 0.1
-done
-xdotool key --clearmodifiers alt+F4
-for _ in $(seq $WAIT_LIMIT); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "the program did not end on close"
+start_window_manager
+close_through_frame "$wid"
+app_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+wait_until app_ended || fail "the program did not end on close"
 wait "$app_pid" || fail "exit status $? after close"
 grep -q '"window_x"' "$work/first/exp_tracker_config.json" || fail "no position saved"
 grep -q '"theme": "amber"' "$work/first/exp_tracker_config.json" || fail "defaults not saved"

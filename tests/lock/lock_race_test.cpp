@@ -13,7 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "config/paths.h"
 #include "temp_dir.h"
+#include "winapi/single_instance_lock.h"
 
 extern char** environ;
 
@@ -83,6 +85,30 @@ std::string ended_pid(const std::string& folder) {
         pid = short_lived.pid();
     }
     return std::to_string(pid);
+}
+
+// Another running instance's lock is refused and left as it is, also when its id is surrounded by
+// whitespace; once that instance is killed, the next start takes the lock over.
+TEST(LockRace, RunningInstancesLockIsRefusedUntilItIsKilled) {
+    TempDir dir;
+    config::set_directories(dir.path(), dir.path());
+    auto owner = std::make_unique<Racer>(dir.path().string());
+    owner->send('a');
+    ASSERT_EQ(owner->answer(), '1');
+    const std::string pid = std::to_string(owner->pid());
+    for (const std::string& content :
+         {pid, std::string("  ").append(pid).append("\n"), std::string("\t").append(pid).append("\r\n")}) {
+        SCOPED_TRACE(content);
+        dir.write("exp_tracker.lock", content);
+        EXPECT_FALSE(winapi::acquire_single_instance_lock());
+        EXPECT_EQ(TempDir::read(dir / "exp_tracker.lock"), content);
+    }
+    owner->kill();
+    owner.reset(); // reaped: a zombie would still count as running
+    Racer restart(dir.path().string());
+    restart.send('a');
+    EXPECT_EQ(restart.answer(), '1');
+    EXPECT_EQ(TempDir::read(dir / "exp_tracker.lock"), std::to_string(restart.pid()));
 }
 
 TEST(LockRace, TwoStartsNeverBothHoldTheLock) {

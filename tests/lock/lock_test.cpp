@@ -39,13 +39,17 @@ TEST_F(SingleInstanceLock, StaleLockIsTakenOver) {
     }
 }
 
-TEST_F(SingleInstanceLock, LockOfARunningProcessIsRefusedAndLeftAlone) {
+// After a crash the next start may be given the crashed instance's id (Wine does so): a lock that
+// names this very process cannot be another instance's, however it is written.
+TEST_F(SingleInstanceLock, LockWithThisProcessesOwnIdIsStale) {
     const std::string pid = own_pid();
     for (const std::string& content :
          {pid, std::string("  ").append(pid).append("\n"), std::string("\t").append(pid).append("\r\n")}) {
+        SCOPED_TRACE(content);
         dir.write("exp_tracker.lock", content);
-        EXPECT_FALSE(winapi::acquire_single_instance_lock());
-        EXPECT_EQ(TempDir::read(lock()), content);
+        ASSERT_TRUE(winapi::acquire_single_instance_lock());
+        EXPECT_EQ(TempDir::read(lock()), pid);
+        winapi::release_single_instance_lock();
     }
 }
 

@@ -2,6 +2,7 @@
 // against a lock, a missing EXP table and an unwritable log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -132,6 +133,33 @@ TEST_F(StartUp, FailureAfterTakingTheLockReleasesIt) {
     EXPECT_FALSE(run.stderr_text().empty());
 }
 
+// Writes cut short by an earlier end (a kill, a crash) left temporary files beside the templates and
+// debug images; a start that takes the lock clears those whose writer has ended, even when Qt then
+// cannot start, and keeps those of a writer still running.
+TEST_F(StartUp, StartClearsTemporaryFilesOfEndedWriters) {
+    const std::string running = std::to_string(::getpid());
+    const std::vector<std::string> left_over = {
+        "debug_images/.exp_preprocessed.png.999999999-3.tmp", "templates/exp/.5.png.999999999-0.tmp",
+        "templates/level/.1.png.0123456789abcdef-12.tmp", "templates/unknown/.exp_4.png.999999999-1.tmp"};
+    const std::vector<std::string> kept = {"templates/exp/5.png",
+                                           "templates/exp/.5.png." + running + "-0.tmp",
+                                           "debug_images/exp_preprocessed.png"};
+    for (const auto& name : left_over) {
+        dir.write(name, "partial");
+    }
+    for (const auto& name : kept) {
+        dir.write(name, "whole");
+    }
+    ChildProcess run(exe().string(), {}, NO_DISPLAY);
+    EXPECT_NE(run.wait(), 0);
+    for (const auto& name : left_over) {
+        EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+    }
+    for (const auto& name : kept) {
+        EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+    }
+}
+
 TEST_F(StartUp, LogThatCannotBeOpenedEndsTheStartBeforeAnything) {
     dir.write("exp_tracker.log/keep", "x"); // a folder where the log file should be
     ChildProcess run(exe().string(), {}, NO_DISPLAY);
@@ -183,6 +211,44 @@ TEST_P(TerminationSignal, ClosesLikeTheCloseButton) {
     EXPECT_NE(saved.find("\"window_x\": 310,"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\"theme\": \"amber\""), std::string::npos) << saved;
     EXPECT_NE(log_messages().back().find("Termination requested; closing."), std::string::npos);
+}
+
+// A refused start finds the log past its size limit while the first instance runs: it must leave
+// the file where it is, since the running instance goes on writing into it. The next start that
+// takes the lock moves it aside whole, with every line of both.
+TEST_F(StartUp, RefusedStartLeavesTheRunningInstancesLogInPlace) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        GTEST_SKIP() << "needs an X display";
+    }
+    std::filesystem::copy_file(EXPT_SOURCE_DATA_DIR "/exp_table.json", dir / "exp_table.json");
+    ChildProcess first(exe().string(), {});
+    ASSERT_TRUE(window_shows(first.pid(), "Velmorra EXP Tracker"));
+    {
+        std::ofstream log(dir / "exp_tracker.log", std::ios::binary | std::ios::app);
+        const std::string line(99, 'x');
+        for (std::uintmax_t written = 0; written < (std::uintmax_t{5} << 20); written += line.size() + 1) {
+            log << line << '\n';
+        }
+    }
+    ChildProcess refused(exe().string(), {}, NO_DISPLAY);
+    EXPECT_EQ(refused.wait(), 0) << refused.stderr_text();
+    EXPECT_FALSE(std::filesystem::exists(dir / "exp_tracker.log.1"));
+    ::kill(first.pid(), SIGTERM);
+    EXPECT_EQ(first.wait(), 0) << first.stderr_text();
+    auto messages = log_messages();
+    EXPECT_EQ(messages.front(), BANNER);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), REFUSED), messages.end());
+    EXPECT_NE(messages.back().find("Termination requested; closing."), std::string::npos) << messages.back();
+
+    ChildProcess next(exe().string(), {}, NO_DISPLAY);
+    EXPECT_NE(next.wait(), 0); // it takes the lock, then Qt finds no display
+    const std::string moved = TempDir::read(dir / "exp_tracker.log.1");
+    EXPECT_NE(moved.find(REFUSED), std::string::npos);
+    EXPECT_NE(moved.find("Termination requested; closing."), std::string::npos);
+    messages = log_messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front(), BANNER);
+    EXPECT_LT(std::filesystem::file_size(dir / "exp_tracker.log"), 4096u);
 }
 
 INSTANTIATE_TEST_SUITE_P(StartUp, TerminationSignal, ::testing::Values(SIGTERM, SIGHUP),

@@ -95,6 +95,32 @@ TEST(ResolveTesseract, RelativeSearchResultsBecomeFullPaths) {
     EXPECT_TRUE(std::filesystem::equivalent(*found, dir / "tesseract"));
 }
 
+// The copy shipped with the program is the last resort: a configured or installed Tesseract wins.
+TEST(ResolveTesseract, ShippedCopyComesAfterEveryOtherPlace) {
+    TempDir resources;
+    std::filesystem::path old_resources = config::resource_dir();
+    config::set_resource_dir(resources.path());
+    TempDir empty;
+    ScopedEnv path("PATH", empty.path().string());
+    EXPECT_EQ(config::resolve_tesseract(""), std::nullopt) << "no shipped folder";
+    std::filesystem::create_directory(resources / "tesseract");
+    EXPECT_EQ(config::resolve_tesseract(""), std::nullopt) << "a shipped folder without the program";
+
+    std::filesystem::path shipped = make_program(resources, "tesseract/tesseract");
+    EXPECT_EQ(config::find_shipped_tesseract(), shipped);
+    EXPECT_EQ(config::resolve_tesseract(""), shipped);
+    LogCapture log;
+    EXPECT_EQ(config::resolve_tesseract((empty / "gone").string()), shipped);
+    EXPECT_EQ(log.messages().size(), 1U) << "the warning for the configured path";
+
+    TempDir installed;
+    std::filesystem::path own = make_program(installed, "tesseract");
+    EXPECT_EQ(config::resolve_tesseract(own.string()), own);
+    ScopedEnv installed_path("PATH", installed.path().string());
+    EXPECT_EQ(config::resolve_tesseract(""), own);
+    config::set_resource_dir(old_resources);
+}
+
 TEST(DefaultTesseractPaths, LocalAppDataIsExpandedOrLeftAsItIs) {
     const auto& paths = config::_DEFAULT_TESSERACT_PATHS();
     EXPECT_EQ(config::path_to_utf8(paths[0]), R"(C:\Program Files\Tesseract-OCR\tesseract.exe)");

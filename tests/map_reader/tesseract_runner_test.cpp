@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <exception>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "config/tesseract_lookup.h"
 #include "ocr/debug_images.h"
@@ -58,6 +63,106 @@ TEST(RunProcess, FullPipesOnBothSidesDoNotBlock) {
 TEST(RunProcess, MissingProgramIsAStartError) {
     TempDir dir;
     EXPECT_THROW(ocr::run_process(dir / "no-such-program", {}), ocr::ProcessStartError);
+}
+
+// Whether process `pid` has ended: gone, or a zombie that only waits to be reaped.
+bool process_ended(const std::string& pid) {
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return true;
+    }
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// Waits until process `pid` has ended: a killed process goes a moment after the signal. The limit
+// only keeps a broken test from hanging.
+bool ends(const std::string& pid) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!process_ended(pid)) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+std::string read_text(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string text;
+    std::getline(in, text);
+    return text;
+}
+
+// Lets later runs start again when a test that ended them is over, however it ends.
+struct AllowRunsAfterwards {
+    ~AllowRunsAfterwards() { ocr::allow_process_runs(); }
+};
+
+// A program that never answers: the limit ends it, and so everything it started.
+TEST(RunProcess, TimeLimitEndsAProgramThatNeverAnswers) {
+    TempDir dir;
+    auto hung = script(dir, "hung", "sleep 600 &\necho $! > '" + (dir / "child").string() + "'\nwait\n");
+    EXPECT_THROW(ocr::run_process(hung, {}, std::chrono::milliseconds(300)), ocr::ProcessTimedOut);
+    if (std::filesystem::exists(dir / "child")) {
+        EXPECT_TRUE(ends(read_text(dir / "child")));
+    }
+    // Within its limit a program runs as always.
+    EXPECT_EQ(ocr::run_process(script(dir, "quick", "echo done\n"), {}, std::chrono::minutes(5)).out,
+              "done\n");
+}
+
+// At close: a run under way ends at once, with what it started, and no run starts afterwards.
+TEST(RunProcess, EndingTheRunsEndsTheOneUnderWayAndRefusesNewOnes) {
+    AllowRunsAfterwards allow;
+    TempDir dir;
+    const auto started = dir / "started";
+    auto hung = script(dir, "hung",
+                       "sleep 600 &\necho $$ $! > '" + started.string() + ".tmp'\nmv '" + started.string() +
+                           ".tmp' '" + started.string() + "'\nwait\n");
+    std::exception_ptr failure;
+    std::thread run([&] {
+        try {
+            ocr::run_process(hung, {});
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    // Waits for the program, not for time; the limit only keeps a broken test from hanging.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(started) && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::yield();
+    }
+    ocr::end_process_runs();
+    run.join();
+    ASSERT_TRUE(std::filesystem::exists(started));
+    ASSERT_TRUE(failure);
+    EXPECT_THROW(std::rethrow_exception(failure), ocr::ProcessCancelled);
+    std::istringstream pids(read_text(started));
+    std::string shell;
+    std::string child;
+    pids >> shell >> child;
+    EXPECT_TRUE(process_ended(shell));
+    EXPECT_TRUE(ends(child)) << "the program's own child ends with it";
+
+    EXPECT_THROW(ocr::run_process(script(dir, "quick", "echo done\n"), {}), ocr::ProcessCancelled);
+    ocr::allow_process_runs();
+    EXPECT_EQ(ocr::run_process(dir / "quick", {}).out, "done\n");
+}
+
+TEST(Tesseract, EngineThatNeverAnswersIsStoppedAndItsImageRemoved) {
+    TempDir dir;
+    const auto image_named = dir / "image";
+    auto hung = script(dir, "tesseract", "echo \"$1\" > '" + image_named.string() + "'\nexec sleep 600\n");
+    EXPECT_THROW(ocr::run_tesseract(hung, ocr::GrayImage(8, 8, 255), std::chrono::milliseconds(300)),
+                 ocr::TesseractTimeout);
+    if (std::filesystem::exists(image_named)) {
+        EXPECT_FALSE(std::filesystem::exists(read_text(image_named)));
+    }
+    // The program's own limit: far above a real read, which takes well under a second here.
+    EXPECT_GE(ocr::TESSERACT_TIME_LIMIT, std::chrono::seconds(10));
 }
 
 TEST(Tesseract, FailureCarriesTheEnginesOwnMessage) {

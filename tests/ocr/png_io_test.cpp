@@ -93,6 +93,22 @@ std::string png_with_chunk(std::string_view type, const std::string& data) {
     return plain.substr(0, after_header) + chunk + plain.substr(after_header);
 }
 
+// A PNG whose header claims `width` x `height`, with image data that is never looked at.
+std::string png_claiming(std::uint32_t width, std::uint32_t height) {
+    std::string ihdr;
+    put_u32(ihdr, width);
+    put_u32(ihdr, height);
+    ihdr += std::string("\x08\x00\x00\x00\x00", 5); // 8-bit gray, not interlaced
+    std::string out = "\x89PNG\r\n\x1a\n";
+    for (const auto& [type, data] :
+         {std::pair<std::string, std::string>{"IHDR", ihdr}, {"IDAT", "x"}, {"IEND", ""}}) {
+        put_u32(out, static_cast<std::uint32_t>(data.size()));
+        out += type + data;
+        put_u32(out, crc32(type + data));
+    }
+    return out;
+}
+
 } // namespace
 
 TEST(PngIo, GrayAndRgbRoundTrip) {
@@ -191,7 +207,8 @@ TEST(PngIo, RunEncoderRoundTrip) {
         ocr::encode_png_runs(ocr::RunImage::from_gray(img), bytes);
         const auto file = dir.path() / "runs.png";
         ocr::write_file_atomically(bytes, file);
-        EXPECT_EQ(ocr::read_png_gray(file).pixels, img.pixels) << size[0] << " x " << size[1];
+        EXPECT_EQ(ocr::read_png_gray(file, ocr::PREPARED_IMAGE_LIMITS).pixels, img.pixels)
+            << size[0] << " x " << size[1];
 
         std::uint32_t s1 = 1;
         std::uint32_t s2 = 0;
@@ -243,4 +260,81 @@ TEST(PngIo, RefusesChunksThatInflateHugely) {
             EXPECT_EQ(ocr::read_png_gray(dir / c.name).pixels, GrayImage(60, 100, 128).pixels) << c.name;
         }
     }
+}
+
+// Images beyond the read's limits are refused from their header or their file size, before any
+// pixel is decoded; a black image as large as the limits allow still reads.
+TEST(PngIo, RefusesImagesBeyondTheLimitsBeforeDecoding) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::uint32_t width;
+        std::uint32_t height;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"square.png", 9000, 9000, "is 9000x9000 pixels, more than the 8388608 an image here may have"},
+        {"wide.png", 20000, 10, "is wider or higher than 16384x16384 pixels"},
+        {"high.png", 10, 20000, "is wider or higher than 16384x16384 pixels"},
+    };
+    for (const Case& c : cases) {
+        dir.write(c.name, png_claiming(c.width, c.height));
+        try {
+            ocr::read_png_gray(dir / c.name);
+            ADD_FAILURE() << c.name << " was read";
+        } catch (const std::runtime_error& e) {
+            const std::string what = e.what();
+            EXPECT_TRUE(what.starts_with("PNG image too large: '")) << what;
+            EXPECT_NE(what.find(c.name), std::string::npos) << what;
+            EXPECT_NE(what.find(c.said), std::string::npos) << what;
+        }
+    }
+    // A prepared image may be wider; its data here is not an image, which the decoder then says.
+    try {
+        ocr::read_png_gray(dir / "wide.png", ocr::PREPARED_IMAGE_LIMITS);
+        ADD_FAILURE() << "wide.png was read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("Not a readable PNG image")) << e.what();
+    }
+    // A file far longer than any image within the limits is refused by its size alone.
+    std::filesystem::resize_file(dir.write("long.png", png_claiming(60, 100)), std::uintmax_t{100} << 20);
+    EXPECT_THROW(ocr::read_png_gray(dir / "long.png"), std::runtime_error);
+
+    ocr::RunImage black;
+    black.reset(16384);
+    black.add_run(0, 16384);
+    black.end_row();
+    black.repeat_row(511);
+    std::vector<std::uint8_t> bytes;
+    ocr::encode_png_runs(black, bytes);
+    ocr::write_file_atomically(bytes, dir / "largest.png");
+    const GrayImage largest = ocr::read_png_gray(dir / "largest.png");
+    EXPECT_EQ(largest.width, 16384);
+    EXPECT_EQ(largest.height, 512);
+}
+
+// A write cut short leaves ".{name}.{pid}-{n}.tmp"; only those of writers that have ended, and those
+// of earlier versions (16 hex digits, no process id), are cleared.
+TEST(PngIo, LeftOverTemporaryFilesOfEndedWritersAreRemoved) {
+    TempDir dir;
+    const char* const removed[] = {".0.png.4242-0.tmp", ".exp_preprocessed.png.4242-17.tmp",
+                                   ".5.png.0123456789abcdef-3.tmp"};
+    const char* const kept[] = {
+        ".0.png.77-1.tmp",  "0.png",    ".0.png.tmp", "x.png.4242-0.tmp", ".0.png.42x-0.tmp",
+        ".0.png.4242-.tmp", "notes.txt"};
+    for (const char* name : removed) {
+        dir.write(name, "partial");
+    }
+    for (const char* name : kept) {
+        dir.write(name, "keep");
+    }
+    const auto running = [](long long pid) { return pid == 77; };
+    EXPECT_EQ(ocr::remove_left_over_temp_files(dir.path(), running), 3);
+    for (const char* name : removed) {
+        EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+    }
+    for (const char* name : kept) {
+        EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+    }
+    EXPECT_EQ(ocr::remove_left_over_temp_files(dir / "missing", running), 0);
 }

@@ -202,19 +202,40 @@ TEST_F(RegionPickGui, OverlayShowsTheDimmedScreenWithPromptAndGreenBand) {
 
     mouse_move(300, 300);
     mouse_down();
-    mouse_move(450, 380);
-    mouse_move(600, 500);
+    mouse_move(450, 330);
+    mouse_move(600, 360);
     // Waits for the band of the last position: a look in between may show the one before.
     const QRgb green = qRgb(0x00, 0xff, 0x88);
-    const auto band_drawn = [&](const QImage& shot) { return shot.pixel(450, 500) == green; };
+    const auto band_drawn = [&](const QImage& shot) { return shot.pixel(450, 360) == green; };
     const QImage during = wait_for_screen(band_drawn);
     EXPECT_TRUE(band_drawn(during)) << "bottom edge of the band is not #00ff88";
     EXPECT_EQ(during.pixel(450, 300), green) << "top edge";
-    EXPECT_EQ(during.pixel(600, 400), green) << "right edge";
-    EXPECT_EQ(during.pixel(450, 400), dimmed) << "the band has no fill";
+    EXPECT_EQ(during.pixel(600, 330), green) << "right edge";
+    EXPECT_EQ(during.pixel(450, 330), dimmed) << "the band has no fill";
     mouse_up();
     finish(*host);
-    EXPECT_EQ(host->lines_with("HISTORY: ").back(), "HISTORY: EXP region saved: (300,300) 300x200px");
+    EXPECT_EQ(host->lines_with("HISTORY: ").back(), "HISTORY: EXP region saved: (300,300) 300x60px");
+}
+
+// A band larger than an EXP number can be turns red and is not taken; the overlay stays for the
+// next drag, and only that one is saved.
+TEST_F(RegionPickGui, RegionLargerThanItsKindIsRefusedWhileDragged) {
+    auto host = start("exp");
+    mouse_move(100, 100);
+    mouse_down();
+    mouse_move(700, 300);
+    mouse_move(1300, 500);
+    const QRgb red = qRgb(0xff, 0x40, 0x40);
+    const auto red_band = [&](const QImage& shot) { return shot.pixel(700, 500) == red; };
+    EXPECT_TRUE(red_band(wait_for_screen(red_band))) << "the band of a region too large is not red";
+    mouse_up();
+    drag(600, 600, 900, 640);
+    finish(*host);
+    EXPECT_EQ(host->lines_with("HISTORY: "),
+              (std::vector<std::string>{"HISTORY: Drag to select the EXP number region...",
+                                        "HISTORY: EXP region saved: (600,600) 300x40px"}));
+    EXPECT_EQ(saved_config(dir)["capture_region"],
+              (nlohmann::json{{"left", 600}, {"top", 600}, {"width", 300}, {"height", 40}}));
 }
 
 TEST_F(RegionPickGui, ScaledDisplayGivesPhysicalPixels) {

@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
     config::Config cfg = config::load_config();
     ui::RegionPickHooks hooks;
     hooks.log = [](const QString& line) { print_line(QStringLiteral("HISTORY: ") + line); };
-    hooks.save_region = [&cfg](const std::string& key, const config::Region& region) {
-        cfg[key] = config::region_to_json(region);
+    hooks.save_region = [&cfg](config::RegionKey key, const config::Region& region) {
+        cfg[std::string(config::region_key_name(key))] = config::region_to_json(region);
         try {
             config::save_config(cfg);
             return true;

@@ -32,6 +32,7 @@ private slots:
     void callback_once_with_band();
     void release_without_press_keeps_waiting();
     void escape_cancels();
+    void too_large_band_is_refused_until_it_fits();
 };
 
 void RegionSelectorWidgetTest::prompt_label_data() {
@@ -103,6 +104,41 @@ void RegionSelectorWidgetTest::escape_cancels() {
     QTest::keyClick(canvas, Qt::Key_Escape);
     QCOMPARE(results.size(), std::size_t{1});
     QCOMPARE(results[0], std::nullopt);
+}
+
+// Beyond the limit the band turns red and the prompt says why; a release there takes nothing and
+// the next drag counts. The limit is in physical pixels, as the region is.
+void RegionSelectorWidgetTest::too_large_band_is_refused_until_it_fits() {
+    std::vector<std::optional<config::Region>> results;
+    RegionSelector selector([&](std::optional<config::Region> r) { results.push_back(r); }, QString(),
+                            nullptr, RegionSelector::SizeLimit{{200, 40}, QStringLiteral("EXP number")});
+    selector.open();
+    QWidget* canvas = canvas_of(selector);
+    QLabel* label = selector.prompt_label();
+    const QString prompt = label->text();
+    send_mouse(canvas, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton);
+    send_mouse(canvas, QEvent::MouseMove, {300, 140}, Qt::LeftButton);
+    QVERIFY(!selector.band_too_large());
+    QCOMPARE(label->text(), prompt);
+    send_mouse(canvas, QEvent::MouseMove, {301, 160}, Qt::LeftButton);
+    QVERIFY(selector.band_too_large());
+    QCOMPARE(label->text(),
+             QStringLiteral("Too large for the EXP number: 201x60 px, at most 200x40  |  Esc to cancel"));
+    QVERIFY(qAbs(label->geometry().center().x() - selector.overlay()->width() / 2) <= 1);
+    send_mouse(canvas, QEvent::MouseButtonRelease, {301, 160}, Qt::NoButton);
+    QVERIFY(results.empty());
+    QVERIFY(!selector.is_finished());
+    QVERIFY(selector.overlay()->isVisible());
+    QCOMPARE(label->text(),
+             QStringLiteral("Too large for the EXP number (201x60 px, at most 200x40): drag again over "
+                            "it alone  |  Esc to cancel"));
+
+    send_mouse(canvas, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton);
+    QCOMPARE(label->text(), prompt);
+    send_mouse(canvas, QEvent::MouseMove, {300, 140}, Qt::LeftButton);
+    send_mouse(canvas, QEvent::MouseButtonRelease, {300, 140}, Qt::NoButton);
+    QCOMPARE(results.size(), std::size_t{1});
+    QCOMPARE(results[0], std::optional<config::Region>(config::Region{100, 100, 200, 40}));
 }
 
 QTEST_MAIN(RegionSelectorWidgetTest)

@@ -25,12 +25,14 @@ std::string many_maps_log() {
         int level = 30 + i / 12;
         int minutes = 5 + (i * 13) % 40;
         long long rate = 1'000'000LL * (map + 1) + (i * 7919) % 400'000;
+        int start_minute = ((i % 20) + 2) * 60 + i % 60;
+        int end_minute = start_minute + minutes;
         char row[256];
         std::snprintf(
             row, sizeof row,
             "2024-03-%02d,%02d:%02d:00,%02d:%02d:00,%d.0,\"Map %02d, \"\"deep\"\"\",%d,%lld,%lld\r\n",
-            1 + i / 20, (i % 20) + 2, i % 60, (i % 20) + 3, i % 60, minutes, map, level, rate * minutes / 60,
-            rate);
+            1 + i / 20, start_minute / 60, start_minute % 60, end_minute / 60, end_minute % 60, minutes, map,
+            level, rate * minutes / 60, rate);
         text += row;
     }
     return text;

@@ -8,6 +8,8 @@ using report::CsvRecord;
 using report::split_csv_records;
 using Fields = std::vector<std::string>;
 
+const std::string NOT_CLOSED = "a quoted field is not closed on its line";
+
 struct SplitCase {
     const char* name;
     std::string text;
@@ -46,15 +48,17 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"quoted_comma_and_quotes",
                   "\"Ant Tunnel, Deep \"\"B2\"\"\",x\r\n",
                   {{1, Fields{"Ant Tunnel, Deep \"B2\"", "x"}, ""}}},
-        SplitCase{"quoted_line_breaks_count_as_lines",
+        // The tracker never writes a line break inside a field: a line ends the record, quotes or not.
+        SplitCase{"line_break_inside_quotes_ends_the_record",
                   "\"two\r\nlines\",x\r\nnext\r\n",
-                  {{1, Fields{"two\r\nlines", "x"}, ""}, {3, Fields{"next"}, ""}}},
+                  {{1, Fields{}, NOT_CLOSED}, {2, Fields{"lines\"", "x"}, ""}, {3, Fields{"next"}, ""}}},
         SplitCase{"empty_quoted", "\"\",a", {{1, Fields{"", "a"}, ""}}},
         SplitCase{"quote_inside_plain_field_is_kept", "ab\"c,d", {{1, Fields{"ab\"c", "d"}, ""}}},
-        // An unclosed quote would otherwise swallow every later row.
-        SplitCase{"unclosed_quote_resumes_next_line",
-                  "a,\"broken\r\nb,c\r\n",
-                  {{1, Fields{}, "a quoted field is not closed"}, {2, Fields{"b", "c"}, ""}}},
+        // A cut-off quote must not pair with the opening quote of a later row and swallow the rows
+        // in between.
+        SplitCase{"unclosed_quote_costs_its_line_only",
+                  "a,\"broken\r\nb,c\r\n\"d, e\",f\r\n",
+                  {{1, Fields{}, NOT_CLOSED}, {2, Fields{"b", "c"}, ""}, {3, Fields{"d, e", "f"}, ""}}},
         SplitCase{"text_after_closing_quote",
                   "\"a\"b,c\r\nd\r\n",
                   {{1, Fields{}, "text follows a closing quote"}, {2, Fields{"d"}, ""}}}),

@@ -56,6 +56,28 @@ TEST(ReportPage, EscapesMapNamesAndReferencesNothingOutside) {
     EXPECT_NE(result.summary.find("Current level: 57"), std::string::npos);
 }
 
+TEST(ReportPage, ShowsTimesToTheSecondAndListsRowsReadInPart) {
+    TempDir dir;
+    dir.write("exp_sessions.csv",
+              HEADER + "2024-03-05,12:00:00,12:12:30,12.5,Mossy Hollow,57,1234567,5925921\r\n" +
+                  "2024-03-05,noon,12:42:30,12.5,Lantern Row,57,1000000,4800000\r\n");
+    dir.write("exp_table.json", TABLE_JSON);
+    auto result = report::write_session_report(request_in(dir));
+    ASSERT_EQ(result.status, ReportStatus::Written) << result.error;
+    EXPECT_EQ(result.sessions, 2u);
+    std::string page = TempDir::read(dir / "exp_report.html");
+    EXPECT_NE(page.find("2 sessions on 2 maps over 00:25:00, 2,234,567 EXP"), std::string::npos);
+    EXPECT_NE(page.find("<td>Mossy Hollow</td><td class=\"num\">5,925,921</td>"), std::string::npos);
+    EXPECT_NE(page.find("<td class=\"num\">00:12:30</td>"), std::string::npos);
+    EXPECT_NE(page.find("id=\"read-in-part\""), std::string::npos);
+    EXPECT_NE(page.find("Line 3: start_time is not HH:MM:SS: &quot;noon&quot;; its length comes from "
+                        "duration_min, and it is not on the timeline"),
+              std::string::npos);
+    EXPECT_EQ(page.find("id=\"skipped\""), std::string::npos);
+    EXPECT_NE(result.summary.find("Rows read in part: 1\n  line 3: start_time is not HH:MM:SS"),
+              std::string::npos);
+}
+
 TEST(ReportPage, SurvivesMutatedLogs) {
     // Byte flips, cut lines and stray quotes anywhere: every result is a page, never a crash.
     const std::string original =

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "report/session_log.h"
 #include "report/statistics.h"
+#include "report/text_format.h"
+#include "tracker/format.h"
 
 namespace {
 
@@ -13,7 +20,7 @@ SessionRow row(const std::string& map, int level, double minutes, std::int64_t e
     SessionRow r;
     r.map = map;
     r.level = level;
-    r.duration_min = minutes;
+    r.seconds = minutes * 60.0;
     r.exp_gained = exp;
     r.exp_per_hour = minutes > 0 ? static_cast<std::int64_t>(exp / minutes * 60.0) : 0;
     r.date = date;
@@ -46,11 +53,34 @@ TEST(Statistics, RanksMapsByTotalExpOverTotalTimeNotByMeanRate) {
     EXPECT_EQ(lucky.map, "Lucky Cave");
     EXPECT_DOUBLE_EQ(*lucky.exp_per_hour, 690'000.0); // not the mean of 6,000,000 and 600,000
     EXPECT_EQ(lucky.sessions, 2u);
-    EXPECT_DOUBLE_EQ(lucky.total_minutes, 60.0);
+    EXPECT_DOUBLE_EQ(lucky.total_seconds, 3600.0);
     EXPECT_EQ(lucky.total_exp, 690'000);
     EXPECT_EQ(lucky.best_rate, 6'000'000);
     EXPECT_DOUBLE_EQ(lucky.median_rate, 3'300'000.0);
     EXPECT_DOUBLE_EQ(*lucky.level_share_per_hour, 69.0);
+}
+
+TEST(Statistics, RatesAndTimesComeFromEachSessionsOwnLength) {
+    // Brindle Docks' only session lasted 58.3 s and its row says 44,208,221/h; its rounded
+    // duration_min of 1.0 would give 42,960,600/h.
+    auto log =
+        report::read_session_log(std::filesystem::path(REPORT_TEST_DATA_DIR) / "torn_quote_sessions.csv");
+    auto report = build_report(log, TABLE, {});
+    std::map<std::string, std::int64_t> row_rate;
+    for (const SessionRow& r : log.rows) {
+        row_rate[r.map] = r.exp_per_hour;
+    }
+    for (const auto& map : report.ranking) {
+        if (map.sessions == 1) {
+            EXPECT_EQ(tracker::fmt_num(*map.exp_per_hour), tracker::fmt_num(row_rate[map.map])) << map.map;
+        }
+    }
+    auto brindle = std::find_if(report.ranking.begin(), report.ranking.end(),
+                                [](const report::MapStats& map) { return map.map == "Brindle Docks"; });
+    ASSERT_NE(brindle, report.ranking.end());
+    EXPECT_EQ(tracker::fmt_num(*brindle->exp_per_hour), "44,208,221");
+    // 750 + 58.3 + 1803.7 + 905.25 + 1201.45 seconds.
+    EXPECT_EQ(report::format_total_time(report.total_seconds), "01:18:39");
 }
 
 TEST(Statistics, MedianOfAnOddCountIsTheMiddleRate) {

@@ -1,37 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include "report/civil_time.h"
 #include "report/text_format.h"
 
 namespace {
 
 using namespace report;
-
-TEST(FormatNumber, GroupsThousandsAndTruncates) {
-    EXPECT_EQ(format_number(std::int64_t{0}), "0");
-    EXPECT_EQ(format_number(std::int64_t{999}), "999");
-    EXPECT_EQ(format_number(std::int64_t{1000}), "1,000");
-    EXPECT_EQ(format_number(1234567.9), "1,234,567");
-    EXPECT_EQ(format_number(-1234.9), "-1,234");
-    EXPECT_EQ(format_number(-0.5), "0");
-    EXPECT_EQ(format_number(std::numeric_limits<std::int64_t>::min()), "-9,223,372,036,854,775,808");
-    EXPECT_EQ(format_number(1e300), "9,200,000,000,000,000,000");
-    EXPECT_EQ(format_number(std::numeric_limits<double>::quiet_NaN()), "0");
-}
-
-TEST(FormatDuration, WritesHoursMinutesSeconds) {
-    EXPECT_EQ(format_duration(0.5), "00:00:00");
-    EXPECT_EQ(format_duration(59.9), "00:00:59");
-    EXPECT_EQ(format_duration(3661), "01:01:01");
-    EXPECT_EQ(format_duration(360000), "100:00:00");
-    EXPECT_EQ(format_duration(0), "--:--:--");
-    EXPECT_EQ(format_duration(-3), "--:--:--");
-    EXPECT_EQ(format_duration(std::numeric_limits<double>::infinity()), "--:--:--");
-    EXPECT_EQ(format_duration(std::numeric_limits<double>::quiet_NaN()), "--:--:--");
-    EXPECT_EQ(format_duration(1e30), "--:--:--");
-}
 
 TEST(HtmlEscape, ReplacesMarkupCharacters) {
     EXPECT_EQ(html_escape("<b a=\"1\" c='2'>&</b>"),

@@ -106,6 +106,13 @@ inline void expect_refusals() {
             EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
         }
     }
+    // Regions larger than any HUD region, or than their kind, are refused before anything is
+    // captured; the largest region of a kind is captured.
+    EXPECT_THROW(ocr::capture_region({0, 0, 1920, 1080}), config::RegionTooLarge);
+    EXPECT_THROW(ocr::capture_region({0, 0, 961, 20}, config::RegionKey::EXP), config::RegionTooLarge);
+    EXPECT_THROW(ocr::capture_region({0, 0, 100, 129}, config::RegionKey::MAP), config::RegionTooLarge);
+    EXPECT_EQ(ocr::capture_region({0, 0, 960, 64}, config::RegionKey::EXP).pixels.size(), 960u * 64 * 3);
+    EXPECT_EQ(ocr::capture_region({0, 0, 384, 192}, config::RegionKey::LEVEL).width, 384);
 }
 
 } // namespace capture_checks

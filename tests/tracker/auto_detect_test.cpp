@@ -18,16 +18,17 @@ protected:
 };
 
 TEST_F(AutoDetectTest, AppliesRegionsLogsAndPrimes) {
-    cfg["map_region"] = region(1, 2, 3, 4);
+    settings->set_region(config::RegionKey::MAP, config::Region{1, 2, 3, 4});
     window = rect(0, 0, 1920, 1080, "Magpie scaled window");
     engine->_auto_detect_regions();
-    EXPECT_EQ(cfg["capture_region"], region(946, 1037, 228, 15));
-    EXPECT_EQ(cfg["level_region"], region(66, 1032, 86, 42));
-    EXPECT_EQ(cfg["map_region"], region(1, 2, 3, 4));
-    EXPECT_EQ(cfg["capture_region"].dump(), R"({"left":946,"top":1037,"width":228,"height":15})");
+    EXPECT_EQ(settings->mapping().at("capture_region"), region(946, 1037, 228, 15));
+    EXPECT_EQ(settings->mapping().at("level_region"), region(66, 1032, 86, 42));
+    EXPECT_EQ(settings->mapping().at("map_region"), region(1, 2, 3, 4));
+    EXPECT_EQ(settings->mapping().at("capture_region").dump(),
+              R"({"left":946,"top":1037,"width":228,"height":15})");
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0]["level_region"], region(66, 1032, 86, 42));
-    EXPECT_EQ(engine->_tracked_rect, (tracker::ClientRect{0, 0, 1920, 1080}));
+    EXPECT_EQ(engine->state()._tracked_rect, (tracker::ClientRect{0, 0, 1920, 1080}));
     EXPECT_THAT(
         view.texts(),
         ElementsAre("Auto-detected regions from Magpie scaled window (1920x1080). Check with debug images.",
@@ -45,13 +46,14 @@ TEST_F(AutoDetectTest, NoWindowOrTooSmallChangesNothing) {
         ElementsAre("Auto-detect: could not find 'Velmorra' or a Magpie window. Is the game running?",
                     "Auto-detect: 'Velmorra' window found but size looks wrong (1920x99).",
                     "Auto-detect: could not find 'Velmorra' or a Magpie window. Is the game running?"));
-    EXPECT_TRUE(cfg["capture_region"].is_null());
+    EXPECT_TRUE(settings->mapping().at("capture_region").is_null());
     EXPECT_TRUE(saved.empty());
-    EXPECT_FALSE(engine->_tracked_rect);
+    EXPECT_FALSE(engine->state()._tracked_rect);
 }
 
 TEST_F(AutoDetectTest, TitleComesFromTheConfiguration) {
     cfg["game_window_title"] = "Other Game";
+    make_engine();
     engine->_auto_detect_regions();
     EXPECT_EQ(view.texts()[0],
               "Auto-detect: could not find 'Other Game' or a Magpie window. Is the game running?");
@@ -62,8 +64,8 @@ TEST_F(AutoDetectTest, FailedSaveStillPlacesAndRecordsTheRegions) {
     save_fails = true;
     window = rect(0, 0, 1920, 1080);
     engine->_auto_detect_regions();
-    EXPECT_EQ(engine->_tracked_rect, (tracker::ClientRect{0, 0, 1920, 1080}));
-    EXPECT_EQ(cfg["capture_region"], region(946, 1037, 228, 15));
+    EXPECT_EQ(engine->state()._tracked_rect, (tracker::ClientRect{0, 0, 1920, 1080}));
+    EXPECT_EQ(settings->mapping().at("capture_region"), region(946, 1037, 228, 15));
     ASSERT_EQ(view.lines.size(), 4u);
     EXPECT_TRUE(view.lines[0].text.starts_with("Could not save the settings ("));
     EXPECT_TRUE(view.lines[0].highlight);
@@ -111,8 +113,8 @@ TEST_F(AutoDetectTest, FollowingAppliesOnlyChangedUsableRectangles) {
     window = rect(100, 50, 1366, 768);
     view.advance_ms(1000);
     ASSERT_EQ(saved.size(), 1u);
-    EXPECT_EQ(cfg["capture_region"], region(773, 788, 162, 11));
-    EXPECT_EQ(cfg["level_region"], region(147, 784, 61, 30));
+    EXPECT_EQ(settings->mapping().at("capture_region"), region(773, 788, 162, 11));
+    EXPECT_EQ(settings->mapping().at("level_region"), region(147, 784, 61, 30));
     view.advance_ms(3000);
     EXPECT_EQ(saved.size(), 1u);
     window = rect(101, 50, 1366, 768);
@@ -123,14 +125,14 @@ TEST_F(AutoDetectTest, FollowingAppliesOnlyChangedUsableRectangles) {
     window.reset();
     view.advance_ms(1000);
     EXPECT_EQ(saved.size(), 2u);
-    EXPECT_EQ(engine->_tracked_rect, (tracker::ClientRect{101, 50, 1366, 768}));
+    EXPECT_EQ(engine->state()._tracked_rect, (tracker::ClientRect{101, 50, 1366, 768}));
     EXPECT_TRUE(view.lines.empty());
     EXPECT_EQ(view.pending_timers(), 1u);
 }
 
 TEST_F(AutoDetectTest, FirstTickAppliesEvenMatchingRegionsUnlessStartupRecordedThem) {
     window = rect(0, 0, 1920, 1080);
-    cfg["capture_region"] = region(946, 1037, 228, 15);
+    settings->set_region(config::RegionKey::EXP, config::Region{946, 1037, 228, 15});
     engine->_track_window_tick();
     EXPECT_EQ(saved.size(), 1u);
 
@@ -161,16 +163,16 @@ TEST_F(AutoDetectTest, RegionsFollowTheWindowWhileSavesFailAndTheSaveIsRetried) 
     const auto home = region(946, 1037, 228, 15);
     window = rect(0, 0, 1920, 1080);
     engine->_track_window_tick();
-    ASSERT_EQ(cfg["capture_region"], home);
+    ASSERT_EQ(settings->mapping().at("capture_region"), home);
     save_fails = true;
     window = rect(200, 100, 1920, 1080);
     view.advance_ms(1000);
-    EXPECT_EQ(cfg["capture_region"], region(1146, 1137, 228, 15));
+    EXPECT_EQ(settings->mapping().at("capture_region"), region(1146, 1137, 228, 15));
     window = rect(0, 0, 1920, 1080);
     view.advance_ms(1000);
-    EXPECT_EQ(cfg["capture_region"], home);
+    EXPECT_EQ(settings->mapping().at("capture_region"), home);
     view.advance_ms(5000);
-    EXPECT_EQ(cfg["capture_region"], home);
+    EXPECT_EQ(settings->mapping().at("capture_region"), home);
     ASSERT_EQ(view.lines.size(), 1u);
     EXPECT_TRUE(view.lines[0].highlight);
     EXPECT_EQ(view.lines[0].text.find("Could not save the settings ("), 0u) << view.lines[0].text;
@@ -193,8 +195,7 @@ TEST_F(AutoDetectTest, RegionsFollowTheWindowWhileSavesFailAndTheSaveIsRetried) 
 }
 
 TEST_F(AutoDetectTest, WorkerSeesFollowedRegionsAtItsNextCycle) {
-    cfg["capture_region"] = region(1, 1, 1, 1);
-    engine->config_changed();
+    settings->set_region(config::RegionKey::EXP, config::Region{1, 1, 1, 1});
     engine->_start();
     sleeper.wait_until_sleeping();
     window = rect(0, 0, 1920, 1080);

@@ -3,6 +3,8 @@
 
 #include <iostream>
 
+#include "tracker/map_read_lines.h"
+#include "tracker/map_read_queue.h"
 #include "tracker/map_watch.h"
 
 namespace {
@@ -16,7 +18,8 @@ class AutoMapTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        cfg["map_region"] = {{"left", 5}, {"top", 6}, {"width", 40}, {"height", 6}};
+        settings->set_region(config::RegionKey::MAP, config::Region{5, 6, 40, 6});
+        settings->set_auto_map(true);
         exp_reader.fallback = {1'000, "[1000]"};
     }
     void start(const std::string& shown) {
@@ -26,12 +29,20 @@ protected:
         sleeper.wait_until_sleeping();
         view.run_posted();
     }
-    // `count` cycles of `seconds` each.
+    // One cycle of a second, without waiting for a map read it asked for.
+    void step() {
+        clock.advance(1);
+        sleeper.release();
+        sleeper.wait_until_sleeping();
+        view.run_posted();
+    }
+    // `count` cycles of `seconds` each; each waits for the map read it asked for.
     void cycles(int count, double seconds = 1.0) {
         for (int i = 0; i < count; ++i) {
             clock.advance(seconds);
             sleeper.release();
             sleeper.wait_until_sleeping();
+            wait_for([&] { return !engine->auto_map_reading(); });
             view.run_posted();
         }
     }
@@ -52,7 +63,7 @@ TEST_F(AutoMapTest, ChangedMapIsReadOnceItSettledAndEndsTheSession) {
     EXPECT_EQ(auto_reads, 0) << "a picture seen for one second is not read yet";
     cycles(1);
     EXPECT_EQ(auto_reads, 1);
-    EXPECT_EQ(engine->current_map, "Forest Path");
+    EXPECT_EQ(engine->state().current_map, "Forest Path");
     EXPECT_THAT(view.texts(), Contains("Map identified: Forest Path"));
     cycles(40);
     EXPECT_EQ(auto_reads, 1) << "a still picture is not read again";
@@ -62,23 +73,23 @@ TEST_F(AutoMapTest, ChangedMapIsReadOnceItSettledAndEndsTheSession) {
     cycles(1);
     show_map("Cave");
     cycles(2);
-    EXPECT_EQ(engine->current_map, "Forest Path");
+    EXPECT_EQ(engine->state().current_map, "Forest Path");
     double entered = clock.now() + 1;
     cycles(1);
     EXPECT_EQ(auto_reads, 2);
     ASSERT_THAT(lines_with("LOGGED"), ElementsAre(::testing::StartsWith("LOGGED  Forest Path")));
     EXPECT_EQ(view.texts().back(), "Entered: Cave");
     EXPECT_EQ(view.label("lbl_map"), "Cave");
-    EXPECT_EQ(engine->last_map_raw, "Cave");
-    ASSERT_TRUE(engine->active_session);
-    EXPECT_EQ(engine->active_session->start_time, entered);
+    EXPECT_EQ(engine->state().last_map_raw, "Cave");
+    ASSERT_TRUE(engine->state().active_session);
+    EXPECT_EQ(engine->state().active_session->start_time, entered);
     EXPECT_NE(csv_text().find("Forest Path"), std::string::npos);
 }
 
 TEST_F(AutoMapTest, NoiseNeverEndsASession) {
     start("Forest Path");
     cycles(3);
-    ASSERT_EQ(engine->current_map, "Forest Path");
+    ASSERT_EQ(engine->state().current_map, "Forest Path");
     int reads = auto_reads;
 
     // A long loading screen, then the same map: nothing is read.
@@ -99,7 +110,7 @@ TEST_F(AutoMapTest, NoiseNeverEndsASession) {
     show_map("Forest Path");
     cycles(3);
     EXPECT_EQ(auto_reads, ++reads);
-    EXPECT_EQ(engine->current_map, "Forest Path");
+    EXPECT_EQ(engine->state().current_map, "Forest Path");
     EXPECT_THAT(lines_with("LOGGED"), IsEmpty());
     EXPECT_THAT(lines_with("Short session"), IsEmpty());
 }
@@ -111,26 +122,24 @@ TEST_F(AutoMapTest, UnknownNameIsAppliedWhenReadTwiceInARow) {
     auto_reader.push({"Hidden Grove", false});
     show_map("Hidden Grove");
     cycles(3);
-    EXPECT_EQ(engine->current_map, "Forest Path");
+    EXPECT_EQ(engine->state().current_map, "Forest Path");
     cycles(1);
-    EXPECT_EQ(engine->current_map, "Forest Path") << "the second read waits for another settle time";
+    EXPECT_EQ(engine->state().current_map, "Forest Path") << "the second read waits for another settle time";
     cycles(1);
-    EXPECT_EQ(engine->current_map, "Hidden Grove");
+    EXPECT_EQ(engine->state().current_map, "Hidden Grove");
     EXPECT_EQ(view.texts().back(), "Entered: Hidden Grove");
 }
 
 TEST_F(AutoMapTest, OffSwitchStopsTheWatching) {
-    cfg["auto_map"] = false;
-    engine->config_changed();
+    settings->set_auto_map(false);
     start("Forest Path");
     cycles(5);
     EXPECT_EQ(auto_reads, 0);
-    EXPECT_EQ(engine->current_map, "");
+    EXPECT_EQ(engine->state().current_map, "");
 
-    cfg["auto_map"] = true;
-    engine->config_changed();
+    settings->set_auto_map(true);
     cycles(3);
-    EXPECT_EQ(engine->current_map, "Forest Path");
+    EXPECT_EQ(engine->state().current_map, "Forest Path");
 }
 
 TEST_F(AutoMapTest, MissingTesseractSwitchesItselfOffWithOneLine) {
@@ -164,22 +173,74 @@ TEST_F(AutoMapTest, RegionThatCannotBeCapturedIsReportedOnce) {
     // Once captures work again, the watching goes on.
     minimap_capture_fails = false;
     cycles(3);
-    EXPECT_EQ(engine->current_map, "Forest Path");
+    EXPECT_EQ(engine->state().current_map, "Forest Path");
 
-    cfg["map_region"] = nullptr;
-    engine->config_changed();
+    settings->set_region(config::RegionKey::MAP, std::nullopt);
     show_map("Cave");
     cycles(10);
-    EXPECT_EQ(engine->current_map, "Forest Path");
+    EXPECT_EQ(engine->state().current_map, "Forest Path");
     EXPECT_THAT(lines_with("Map region"), ::testing::SizeIs(1));
+}
+
+// A Tesseract that does not answer used to stop every reading for as long as it hung.
+TEST_F(AutoMapTest, HungReadNeverHoldsUpTheReadingsAndEndsWithOneLine) {
+    LogCapture log;
+    recogniser.hold();
+    start("Forest Path");
+    step();
+    step();
+    recogniser.wait_until_inside(1);
+    // The game goes on meanwhile, and the map changes again while the first read hangs.
+    show_map("Cave");
+    for (std::int64_t exp = 2'000; exp <= 12'000; exp += 1'000) {
+        exp_reader.push({exp, std::to_string(exp)});
+        step();
+        EXPECT_EQ(engine->state().current_exp, exp) << "every cycle's reading arrives";
+    }
+    EXPECT_EQ(auto_reads, 1) << "the settled new picture waits for the read under way";
+    EXPECT_TRUE(engine->auto_map_reading());
+
+    recogniser.time_out_waiting();
+    wait_for([&] { return !engine->auto_map_reading(); });
+    view.run_posted();
+    EXPECT_THAT(lines_with("took too long"), ElementsAre(tracker::MAP_READ_TOO_LONG));
+    EXPECT_TRUE(
+        log.contains("Automatic map read stopped: tesseract gave no answer within 15 s and was ended"));
+    EXPECT_EQ(engine->state().current_map, "");
+
+    // The picture that waited is read next, and the recogniser works again.
+    recogniser.release();
+    cycles(1);
+    EXPECT_EQ(auto_reads, 2);
+    EXPECT_EQ(engine->state().current_map, "Cave");
+    EXPECT_EQ(recogniser.most_inside(), 1);
+    EXPECT_THAT(lines_with("took too long"), ::testing::SizeIs(1));
+}
+
+// A read of a picture that changed while it was read is not applied; the new picture is read.
+TEST_F(AutoMapTest, ReadOfAPictureThatChangedMeanwhileIsDropped) {
+    recogniser.hold();
+    start("Forest Path");
+    step();
+    step();
+    recogniser.wait_until_inside(1);
+    show_map("Cave");
+    step();
+    recogniser.release();
+    wait_for([&] { return !engine->auto_map_reading(); });
+    view.run_posted();
+    EXPECT_EQ(engine->state().current_map, "") << "Forest Path was read, but the minimap shows Cave now";
+    cycles(3);
+    EXPECT_EQ(engine->state().current_map, "Cave");
+    EXPECT_THAT(lines_with("Forest Path"), IsEmpty());
 }
 
 TEST_F(AutoMapTest, ReadThatEndsAfterStopIsDropped) {
     start("Forest Path");
     engine->_stop();
     engine->_handle_auto_map_read("Cave", clock.now());
-    EXPECT_EQ(engine->current_map, "");
-    EXPECT_FALSE(engine->active_session);
+    EXPECT_EQ(engine->state().current_map, "");
+    EXPECT_FALSE(engine->state().active_session);
 }
 
 // An hour at one poll a second with ten map changes, each behind a loading screen of one to four
@@ -199,7 +260,7 @@ TEST_F(AutoMapTest, SoakHourWithTenChangesReadsOnlyOnChanges) {
         show_map(maps[i]);
         cycles(330 - loading);
         polls += 330;
-        ASSERT_EQ(engine->current_map, maps[i]);
+        ASSERT_EQ(engine->state().current_map, maps[i]);
     }
     std::cout << "[ soak     ] " << polls << " polls, " << maps.size() << " map changes, " << auto_reads
               << " map reads\n";
@@ -207,6 +268,56 @@ TEST_F(AutoMapTest, SoakHourWithTenChangesReadsOnlyOnChanges) {
     EXPECT_LE(auto_reads, 20);
     EXPECT_THAT(lines_with("Entered: "), ::testing::SizeIs(10));
     EXPECT_THAT(lines_with("LOGGED"), ::testing::SizeIs(10));
+}
+
+// Reads handed over while one runs: the newest waits, the ones before it are dropped, and two never
+// run at once.
+TEST(MapReadQueue, OneReadAtATimeAndOnlyTheNewestWaits) {
+    std::vector<std::thread> threads;
+    auto queue = std::make_shared<tracker::MapReadQueue>(
+        [&](std::function<void()> body) { threads.emplace_back(std::move(body)); });
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool first_may_end = false;
+    bool first_began = false;
+    std::vector<std::string> ran;
+    int inside = 0;
+    int most_inside = 0;
+    auto read = [&](std::string name, bool blocks) {
+        return [&, name, blocks] {
+            std::unique_lock lock(mutex);
+            most_inside = std::max(most_inside, ++inside);
+            first_began = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return !blocks || first_may_end; });
+            ran.push_back(name);
+            --inside;
+        };
+    };
+    EXPECT_TRUE(queue->submit(read("first", true)));
+    {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return first_began; });
+    }
+    EXPECT_TRUE(queue->submit(read("second", false)));
+    EXPECT_TRUE(queue->submit(read("third", false)));
+    EXPECT_TRUE(queue->busy());
+    {
+        std::lock_guard lock(mutex);
+        first_may_end = true;
+    }
+    cv.notify_all();
+    wait_for([&] { return !queue->busy(); });
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_THAT(ran, ElementsAre("first", "third"));
+    EXPECT_EQ(most_inside, 1);
+    EXPECT_EQ(threads.size(), 1u) << "the waiting read runs on the same thread";
+
+    queue->close();
+    EXPECT_FALSE(queue->submit(read("late", false)));
+    EXPECT_FALSE(queue->busy());
 }
 
 TEST(MapPicture, ComparisonAndBlankTable) {

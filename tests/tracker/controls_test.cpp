@@ -14,14 +14,16 @@ using ControlsTest = EngineTest;
 TEST_F(ControlsTest, StartWithoutExpRegionOnlyWarns) {
     for (auto value : {config::Config(nullptr), config::Config::object()}) {
         cfg["capture_region"] = value;
+        make_engine();
         engine->_start();
     }
     cfg.erase("capture_region");
+    make_engine();
     engine->_start();
     ASSERT_EQ(view.warnings.size(), 3u);
     EXPECT_EQ(view.warnings[0].title, "No EXP Region");
     EXPECT_EQ(view.warnings[0].text, "Please set an EXP capture region first.");
-    EXPECT_FALSE(engine->running);
+    EXPECT_FALSE(engine->running());
     EXPECT_TRUE(view.lines.empty());
     EXPECT_TRUE(threads.empty());
     EXPECT_TRUE(view.start_enabled);
@@ -30,7 +32,7 @@ TEST_F(ControlsTest, StartWithoutExpRegionOnlyWarns) {
 TEST_F(ControlsTest, StartSwitchesControlsAndStartsWorkerAndTimer) {
     set_exp_region();
     engine->_start();
-    EXPECT_TRUE(engine->running);
+    EXPECT_TRUE(engine->running());
     EXPECT_FALSE(view.start_enabled);
     EXPECT_TRUE(view.stop_enabled);
     EXPECT_EQ(view.dot, DotColour::GREEN);
@@ -40,7 +42,7 @@ TEST_F(ControlsTest, StartSwitchesControlsAndStartsWorkerAndTimer) {
     EXPECT_EQ(view.pending_timers(), 1u);
 
     engine->_stop();
-    EXPECT_FALSE(engine->running);
+    EXPECT_FALSE(engine->running());
     EXPECT_TRUE(view.start_enabled);
     EXPECT_FALSE(view.stop_enabled);
     EXPECT_EQ(view.dot, DotColour::MUTED);
@@ -60,8 +62,8 @@ TEST_F(ControlsTest, IntervalTextIsTakenAtStart) {
         view.interval = c.text;
         engine->_start();
         engine->_stop();
-        ASSERT_TRUE(cfg["poll_interval_sec"].is_number_float()) << c.text;
-        EXPECT_EQ(cfg["poll_interval_sec"].get<double>(), c.stored) << c.text;
+        ASSERT_TRUE(settings->mapping().at("poll_interval_sec").is_number_float()) << c.text;
+        EXPECT_EQ(settings->mapping().at("poll_interval_sec").get<double>(), c.stored) << c.text;
     }
     EXPECT_TRUE(saved.empty());
 }
@@ -76,13 +78,13 @@ TEST_F(ControlsTest, InvalidIntervalKeepsTheConfiguredValueInItsForm) {
     engine->_stop();
     view.interval = "inf";
     engine->_start();
-    EXPECT_TRUE(engine->running);
+    EXPECT_TRUE(engine->running());
     EXPECT_EQ(view.texts()[0], "Invalid poll interval 'abc' \u2014 keeping 1s.");
     EXPECT_THAT(view.texts(),
                 ElementsAre("Invalid poll interval 'abc' \u2014 keeping 1s.", "Tracking started.",
                             "Tracking stopped.", "Tracking started.", "Tracking stopped.",
                             "Invalid poll interval 'inf' \u2014 keeping 2.0s.", "Tracking started."));
-    EXPECT_EQ(cfg["poll_interval_sec"], 2.0);
+    EXPECT_EQ(settings->mapping().at("poll_interval_sec"), 2.0);
 }
 
 TEST_F(ControlsTest, InvalidIntervalNamesTheDefaultForAStoredValueThatIsNoInterval) {
@@ -92,7 +94,8 @@ TEST_F(ControlsTest, InvalidIntervalNamesTheDefaultForAStoredValueThatIsNoInterv
     for (const config::Config& stored : {config::Config(std::nan("")), config::Config("fast"),
                                          config::Config(0), config::Config(-2.5), config::Config(nullptr)}) {
         cfg["poll_interval_sec"] = stored;
-        engine->config_changed();
+        make_engine();
+        set_exp_region();
         engine->_start();
         engine->_stop();
         EXPECT_EQ(view.texts()[view.texts().size() - 3], "Invalid poll interval 'abc' \u2014 keeping 1s.")
@@ -102,22 +105,24 @@ TEST_F(ControlsTest, InvalidIntervalNamesTheDefaultForAStoredValueThatIsNoInterv
 
 TEST_F(ControlsTest, StartOpensSessionWhenMapAndExpAreKnown) {
     set_exp_region();
+    engine->_handle_map_change("Forest Path", clock.now());
     prime(1'000);
-    engine->current_map = "Forest Path";
     engine->_start();
-    ASSERT_TRUE(engine->active_session);
-    EXPECT_EQ(engine->active_session->map_name, "Forest Path");
-    EXPECT_EQ(engine->active_session->start_time, clock.now());
+    ASSERT_TRUE(engine->state().active_session);
+    EXPECT_EQ(engine->state().active_session->map_name, "Forest Path");
+    EXPECT_EQ(engine->state().active_session->start_time, clock.now());
     EXPECT_THAT(view.texts(), ElementsAre("Tracking started.", "Session started: Forest Path"));
 }
 
 TEST_F(ControlsTest, StartKeepsAnOpenSession) {
     set_exp_region();
     prime(1'000);
-    engine->current_map = "Forest Path";
-    engine->active_session.emplace("Forest Path", 5.0, 900, 1);
+    engine->_handle_map_change("Forest Path", clock.now());
+    const double entered = clock.now();
+    clock.advance(5);
+    view.lines.clear();
     engine->_start();
-    EXPECT_EQ(engine->active_session->start_time, 5.0);
+    EXPECT_EQ(engine->state().active_session->start_time, entered);
     EXPECT_THAT(view.texts(), ElementsAre("Tracking started."));
 }
 
@@ -125,7 +130,7 @@ TEST_F(ControlsTest, StartWithoutMapStartsNoSessionYet) {
     set_exp_region();
     prime(1'000);
     engine->_start();
-    EXPECT_FALSE(engine->active_session);
+    EXPECT_FALSE(engine->state().active_session);
 }
 
 TEST_F(ControlsTest, StopFinalisesBeforeItsLine) {
@@ -138,35 +143,34 @@ TEST_F(ControlsTest, StopFinalisesBeforeItsLine) {
     engine->_stop();
     EXPECT_THAT(view.texts(),
                 ElementsAre("Short session on 'Unknown' (10s) \u2014 not logged.", "Tracking stopped."));
-    EXPECT_FALSE(engine->active_session);
-    EXPECT_EQ(engine->current_exp, 1'200);
+    EXPECT_FALSE(engine->state().active_session);
+    EXPECT_EQ(engine->state().current_exp, 1'200);
 }
 
 TEST_F(ControlsTest, ResetClearsStatisticsAndKeepsTracking) {
     set_exp_region();
     engine->_start();
-    engine->current_map = "Forest Path";
-    engine->last_map_raw = "Forest Path";
+    engine->_handle_map_read("Forest Path", clock.now());
     prime(1'000);
     poll(1'000, std::nullopt, "[1000]");
     view.lines.clear();
     engine->_reset();
     EXPECT_THAT(view.texts(),
                 ElementsAre("Short session on 'Forest Path' (0s) \u2014 not logged.", "Session reset."));
-    EXPECT_TRUE(engine->samples.empty());
-    EXPECT_FALSE(engine->current_exp);
-    EXPECT_FALSE(engine->_last_committed_exp.load());
-    EXPECT_FALSE(engine->_pending_exp);
-    EXPECT_FALSE(engine->session_start_time);
-    EXPECT_FALSE(engine->session_start_exp);
-    EXPECT_TRUE(engine->running);
-    EXPECT_EQ(engine->current_map, "Forest Path");
+    EXPECT_TRUE(engine->state().samples.empty());
+    EXPECT_FALSE(engine->state().current_exp);
+    EXPECT_FALSE(engine->last_committed_exp());
+    EXPECT_FALSE(engine->state()._pending_exp);
+    EXPECT_FALSE(engine->state().session_start_time);
+    EXPECT_FALSE(engine->state().session_start_exp);
+    EXPECT_TRUE(engine->running());
+    EXPECT_EQ(engine->state().current_map, "Forest Path");
     EXPECT_EQ(view.label("lbl_session_time"), "--:--:--");
     EXPECT_EQ(view.label("lbl_ocr"), "[1000]  |  map:Forest Path");
     // The next reading is held; its confirmation starts a session under the current map.
     view.lines.clear();
     poll(2'000);
-    EXPECT_FALSE(engine->active_session);
+    EXPECT_FALSE(engine->state().active_session);
     poll(2'000);
     EXPECT_THAT(view.texts(), ElementsAre("Session started: Forest Path"));
 }
@@ -220,19 +224,19 @@ TEST_F(ControlsTest, QuickStopStartLeavesOneRefreshChainAndOneWorker) {
     EXPECT_EQ(exp_reader.calls.size(), 2u);
     // Its result posted before the restart is dropped; the new worker's is applied.
     view.run_posted();
-    EXPECT_EQ(engine->last_exp_raw, "new");
+    EXPECT_EQ(engine->state().last_exp_raw, "new");
 }
 
 TEST_F(ControlsTest, CloseFinalisesStoresPositionAndSaves) {
     set_exp_region();
     engine->_start();
-    engine->current_map = "Forest Path";
+    engine->_handle_map_change("Forest Path", clock.now());
     prime(1'000);
     clock.advance(45);
     poll(2'000);
     view.lines.clear();
     engine->_on_close(-200, 50);
-    EXPECT_FALSE(engine->running);
+    EXPECT_FALSE(engine->running());
     EXPECT_EQ(view.texts().size(), 1u);
     EXPECT_EQ(view.texts()[0].rfind("LOGGED  Forest Path", 0), 0u);
     ASSERT_EQ(saved.size(), 1u);
@@ -245,7 +249,7 @@ TEST_F(ControlsTest, CloseGoesOnWhenTheSaveFails) {
     LogCapture log;
     save_fails = true;
     engine->_on_close(1, 2);
-    EXPECT_EQ(cfg["window_x"], 1);
+    EXPECT_EQ(settings->mapping().at("window_x"), 1);
     EXPECT_TRUE(log.contains("[ERROR] Could not save the configuration"));
 }
 
@@ -260,7 +264,7 @@ TEST_F(ControlsTest, NothingPostedOrScheduledRunsAfterClose) {
     sleeper.wait_until_sleeping();
     ASSERT_EQ(view.posted_count(), 1u);
     engine->_on_close(0, 0);
-    auto samples_before = engine->samples.size();
+    auto samples_before = engine->state().samples.size();
     auto lines_before = view.lines.size();
     engine.reset();
     // The window would drop these with itself; here they run and must do nothing.
@@ -290,7 +294,7 @@ TEST_F(ControlsTest, DestroyingTheEngineWaitsForTheReadInProgressAndCutsThePause
         read_may_end.wait();
         return ExpAnswer{1'000, "1000"};
     };
-    engine = std::make_unique<tracker::TrackerEngine>(view, cfg, std::move(d));
+    engine = std::make_unique<tracker::TrackerEngine>(view, *settings, std::move(d));
     d = {};
     view.interval = "3600";
     set_exp_region();

@@ -1,5 +1,6 @@
 #include "engine_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -74,6 +75,67 @@ void wait_for(const std::function<bool()>& done) {
     }
 }
 
+void MapRecogniser::enter() {
+    std::unique_lock lock(mutex_);
+    ++inside_;
+    most_inside_ = std::max(most_inside_, inside_);
+    cv_.notify_all();
+    cv_.wait(lock, [&] { return !held_ || time_outs_ > 0 || (ended_ && !ignore_end_); });
+    --inside_;
+    cv_.notify_all();
+    if (time_outs_ > 0 || (ended_ && !ignore_end_)) {
+        if (time_outs_ > 0) {
+            --time_outs_;
+        }
+        throw tracker::MapReadTimedOut("tesseract gave no answer within 15 s and was ended");
+    }
+}
+
+void MapRecogniser::hold() {
+    std::lock_guard lock(mutex_);
+    held_ = true;
+}
+
+void MapRecogniser::release() {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+    cv_.notify_all();
+}
+
+void MapRecogniser::time_out_waiting() {
+    std::lock_guard lock(mutex_);
+    time_outs_ = inside_;
+    cv_.notify_all();
+}
+
+void MapRecogniser::end_all() {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    cv_.notify_all();
+}
+
+void MapRecogniser::ignore_end() {
+    std::lock_guard lock(mutex_);
+    ignore_end_ = true;
+}
+
+int MapRecogniser::inside() const {
+    std::lock_guard lock(mutex_);
+    return inside_;
+}
+
+int MapRecogniser::most_inside() const {
+    std::lock_guard lock(mutex_);
+    return most_inside_;
+}
+
+void MapRecogniser::wait_until_inside(int count) const {
+    std::unique_lock lock(mutex_);
+    if (!cv_.wait_for(lock, TEST_LIMIT, [&] { return inside_ >= count; })) {
+        throw std::runtime_error("the map read never began");
+    }
+}
+
 std::vector<double> StepSleep::requested() const {
     std::lock_guard lock(mutex_);
     return requested_;
@@ -101,12 +163,21 @@ void EngineTest::SetUp() {
 }
 
 void EngineTest::make_engine() {
-    engine = std::make_unique<tracker::TrackerEngine>(view, cfg, deps());
+    // The engine goes first: it holds the settings.
+    engine.reset();
+    settings = std::make_unique<config::Settings>(cfg, [this](const config::Config& c) {
+        if (save_fails) {
+            throw std::runtime_error("disk full");
+        }
+        saved.push_back(c);
+    });
+    engine = std::make_unique<tracker::TrackerEngine>(view, *settings, deps());
 }
 
 tracker::TrackerDeps EngineTest::deps() {
     tracker::TrackerDeps d;
     d.now = [this] { return clock.now(); };
+    d.wall_now = [this] { return clock.now() + wall_clock_offset; };
     d.sleep = [this](double s) { sleeper.sleep(s); };
     d.spawn = [this](std::function<void()> body) {
         std::lock_guard lock(threads_mutex);
@@ -123,7 +194,10 @@ tracker::TrackerDeps EngineTest::deps() {
         const std::optional<int> level = level_reader.next(region_text(r));
         return std::pair{level, level ? std::to_string(*level) : unread_level_text};
     };
-    d.ocr_map = [this](const config::Region& r) { return map_reader.next(region_text(r)); };
+    d.ocr_map = [this](const config::Region& r) {
+        recogniser.enter();
+        return map_reader.next(region_text(r));
+    };
     d.capture_map = [this](const config::Region&) {
         if (minimap_capture_fails) {
             throw std::runtime_error("the rectangle lies outside the screen");
@@ -132,6 +206,7 @@ tracker::TrackerDeps EngineTest::deps() {
     };
     d.read_map_capture = [this](const ocr::RgbImage& capture) -> std::pair<std::string, bool> {
         ++auto_reads;
+        recogniser.enter();
         if (recogniser_missing) {
             throw tracker::MapReaderMissing("tesseract is not installed or it's not in your PATH");
         }
@@ -144,6 +219,7 @@ tracker::TrackerDeps EngineTest::deps() {
         }
         return auto_reader.next("");
     };
+    d.end_map_reads = [this] { recogniser.end_all(); };
     d.is_game_foreground = [this](const std::string&) {
         if (foreground_fails) {
             throw std::runtime_error("no window list");
@@ -157,16 +233,16 @@ tracker::TrackerDeps EngineTest::deps() {
         }
         return window;
     };
-    d.save_config = [this](const config::Config& c) {
-        if (save_fails) {
-            throw std::runtime_error("disk full");
-        }
-        saved.push_back(c);
-    };
+    d.sample_exp = [this](const config::Region& r) { sample_reads.push_back("exp " + region_text(r)); };
+    d.sample_level = [this](const config::Region& r) { sample_reads.push_back("level " + region_text(r)); };
     d.exp_for_level = [this](int level) {
         auto it = exp_table.find(std::clamp(level, 1, 199));
         return it == exp_table.end() ? 0LL : it->second;
     };
+    if (engine_threads) {
+        d.sleep = nullptr;
+        d.spawn = nullptr;
+    }
     return d;
 }
 
@@ -199,15 +275,28 @@ ocr::RgbImage EngineTest::minimap_picture() {
 
 void EngineTest::finish_workers() {
     sleeper.release_all();
-    if (engine) {
-        engine->running = false;
+    // A poll worker ends once tracking is off.
+    if (engine && engine->running()) {
+        engine->_stop();
     }
-    std::vector<std::thread> all;
+    join_threads_from(0);
+}
+
+std::size_t EngineTest::thread_count() {
+    std::lock_guard lock(threads_mutex);
+    return threads.size();
+}
+
+void EngineTest::join_threads_from(std::size_t first) {
+    std::vector<std::thread> ending;
     {
         std::lock_guard lock(threads_mutex);
-        all.swap(threads);
+        for (std::size_t i = first; i < threads.size(); ++i) {
+            ending.push_back(std::move(threads[i]));
+        }
+        threads.resize(std::min(first, threads.size()));
     }
-    for (auto& t : all) {
+    for (auto& t : ending) {
         t.join();
     }
 }
@@ -222,8 +311,11 @@ void EngineTest::run_held(std::size_t index) {
 }
 
 void EngineTest::TearDown() {
-    finish_workers();
+    // The engine's end retires every worker of its own; then they can be waited for.
+    sleeper.release_all();
     engine.reset();
+    join_threads_from(0);
+    settings.reset();
 }
 
 void EngineTest::poll(std::optional<std::int64_t> exp, std::optional<int> level, std::string raw) {
@@ -236,8 +328,20 @@ void EngineTest::prime(std::int64_t exp) {
 }
 
 void EngineTest::set_exp_region() {
-    cfg["capture_region"] = {{"left", 10}, {"top", 20}, {"width", 30}, {"height", 40}};
-    engine->config_changed();
+    settings->set_region(config::RegionKey::EXP, config::Region{10, 20, 30, 40});
+}
+
+void EngineTest::open_session(const std::string& map, double t, std::int64_t exp, int level) {
+    settings->set_character_level(level);
+    clock.set(t);
+    prime(exp);
+    engine->_handle_map_change(map, t);
+    view.lines.clear();
+}
+
+void EngineTest::read_at(double t, std::int64_t exp) {
+    clock.set(t);
+    poll(exp);
 }
 
 std::string EngineTest::csv_text() const {

@@ -57,6 +57,36 @@ private:
 // Waits (for another thread, not for time) until `done` holds; fails the test after a long limit.
 void wait_for(const std::function<bool()>& done);
 
+// The map recogniser's process, as the map reads meet it: while held, a read waits until it is let
+// go or until the reads are ended (as the real run is ended at close), and then fails as timed out.
+class MapRecogniser {
+public:
+    // Called at the start of every map read.
+    void enter();
+    void hold();
+    // Lets the waiting reads go on, and every later one.
+    void release();
+    // Waiting reads (held or not) end as timed out, as when their time limit passes.
+    void time_out_waiting();
+    // What end_map_reads does: waiting reads end as timed out, and so does every later one.
+    void end_all();
+    // A read that the end does not reach (a stuck process): end_all() leaves it waiting.
+    void ignore_end();
+    int inside() const;
+    int most_inside() const;
+    void wait_until_inside(int count) const;
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable cv_;
+    bool held_ = false;
+    bool ended_ = false;
+    bool ignore_end_ = false;
+    int time_outs_ = 0; // waiting reads to end as timed out
+    int inside_ = 0;
+    int most_inside_ = 0;
+};
+
 // One scripted answer of a reader: a value, or a failure with this message.
 template <typename T>
 struct Scripted {
@@ -96,9 +126,17 @@ protected:
     void TearDown() override;
 
     tracker::TrackerDeps deps();
+    // Set before SetUp: the engine runs its own threads and pauses, as in the program, instead of
+    // the test's threads and step-by-step pauses.
+    bool engine_threads = false;
+    // Makes the settings and the engine afresh from `cfg` (SetUp does it once).
     void make_engine();
-    // Lets every worker end and waits for it (tear-down, or checks after STOP).
+    // Stops tracking if it is on, lets every worker end and waits for it.
     void finish_workers();
+    // Threads spawned so far, and waiting for those spawned from the `first` on (a one-shot
+    // worker that ends by itself, while a poll worker goes on).
+    std::size_t thread_count();
+    void join_threads_from(std::size_t first);
 
     // One poll result on the UI thread at the clock's time.
     void poll(std::optional<std::int64_t> exp, std::optional<int> level = std::nullopt,
@@ -106,17 +144,27 @@ protected:
     // Accepted readings without confirmation rules getting in the way: held first reading, then this one.
     void prime(std::int64_t exp);
     void set_exp_region();
+    // Opens a map session on `map` at time `t` with the EXP `exp` at `level`, as a map change does
+    // once a reading is known (no START needed); the lines that writes are cleared.
+    void open_session(const std::string& map, double t, std::int64_t exp, int level = 1);
+    // A reading at time `t`, accepted into the open session.
+    void read_at(double t, std::int64_t exp);
     std::string csv_text() const;
 
     TempDir dir;
+    // The configuration the engine starts with; afterwards `settings` holds it.
     config::Config cfg;
+    std::unique_ptr<config::Settings> settings;
     FakeView view;
     FakeClock clock{1'700'000'000.0};
+    // How far the system clock has been set away from the tracker's steady clock.
+    std::atomic<double> wall_clock_offset{0.0};
     StepSleep sleeper;
     Scripted<ExpAnswer> exp_reader;
     Scripted<std::optional<int>> level_reader;
     std::string unread_level_text; // the level reader's text when it reads no level
     Scripted<std::pair<std::string, bool>> map_reader;
+    MapRecogniser recogniser;
     // The minimap as the fake screen shows it: a picture of the given text, plain when it is empty
     // (a loading screen). Automatic reads answer with the text of the picture, matched, unless
     // auto_reader holds scripted answers.
@@ -136,6 +184,8 @@ protected:
     std::optional<winapi::GameWindowRect> window;
     bool window_lookup_fails = false;
     std::vector<config::Config> saved;
+    // What the one-off reads for the template builder were given.
+    std::vector<std::string> sample_reads;
     bool save_fails = false;
     std::map<int, long long> exp_table;
     std::mutex threads_mutex;

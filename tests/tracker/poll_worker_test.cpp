@@ -1,3 +1,4 @@
+#include "config/region_limits.h"
 #include "engine_fixture.h"
 #include "log_capture.h"
 
@@ -33,18 +34,18 @@ protected:
 };
 
 TEST_F(PollWorkerTest, EachCycleReadsLevelAndExpAndPostsTheResult) {
-    cfg["level_region"] = {{"left", 1}, {"top", 2}, {"width", 3}, {"height", 4}};
+    settings->set_region(config::RegionKey::LEVEL, config::Region{1, 2, 3, 4});
     level_reader.push(5);
     exp_reader.push({1'000, "[1000]"});
     exp_reader.push({1'100, "[1100]"});
     start();
-    EXPECT_EQ(cfg["character_level"], 5);
-    EXPECT_EQ(engine->last_exp_raw, "[1000]");
-    EXPECT_EQ(engine->_pending_exp, 1'000);
+    EXPECT_EQ(settings->mapping().at("character_level"), 5);
+    EXPECT_EQ(engine->state().last_exp_raw, "[1000]");
+    EXPECT_EQ(engine->state()._pending_exp, 1'000);
     double second = clock.now() + 1;
     cycle();
-    ASSERT_EQ(engine->samples.size(), 1u);
-    EXPECT_EQ(engine->samples.back(), (tracker::Sample{second, 1'100}));
+    ASSERT_EQ(engine->state().samples.size(), 1u);
+    EXPECT_EQ(engine->state().samples.back(), (tracker::Sample{second, 1'100}));
     EXPECT_THAT(exp_reader.calls, ElementsAre("10,20,30,40 prev=none", "10,20,30,40 prev=none"));
     EXPECT_THAT(level_reader.calls, ElementsAre("1,2,3,4", "1,2,3,4"));
     cycle();
@@ -56,23 +57,48 @@ TEST_F(PollWorkerTest, RegionsAndIntervalAreReadAnewEachCycle) {
     view.interval = "2.5";
     start();
     EXPECT_TRUE(level_reader.calls.empty());
-    cfg["level_region"] = {{"left", 7}, {"top", 7}, {"width", 7}, {"height", 7}};
-    cfg["capture_region"] = {{"left", 8}, {"top", 8}, {"width", 8}, {"height", 8}};
-    cfg["poll_interval_sec"] = 4.0;
-    engine->config_changed();
+    settings->set_region(config::RegionKey::LEVEL, config::Region{7, 7, 7, 7});
+    settings->set_region(config::RegionKey::EXP, config::Region{8, 8, 8, 8});
+    settings->set_poll_interval_sec(4.0);
     cycle();
     EXPECT_THAT(level_reader.calls, ElementsAre("7,7,7,7"));
     EXPECT_EQ(exp_reader.calls.back(), "8,8,8,8 prev=none");
     EXPECT_THAT(sleeper.requested(), ElementsAre(2.5, 4.0));
 }
 
+TEST_F(PollWorkerTest, RegionTooLargeSaysWhatToDoItself) {
+    engine.reset();
+    tracker::TrackerDeps d = deps();
+    d.ocr_exp = [](const config::Region& region, std::optional<std::int64_t>) -> ExpAnswer {
+        throw config::RegionTooLarge(*config::region_too_large(config::RegionKey::EXP, region));
+    };
+    engine = std::make_unique<tracker::TrackerEngine>(view, *settings, d);
+    settings->set_region(config::RegionKey::EXP, config::Region{0, 0, 1920, 1080});
+    engine->_start();
+    sleeper.wait_until_sleeping();
+    view.run_posted();
+    for (int i = 0; i < 5; ++i) {
+        cycle();
+    }
+    std::vector<std::string> highlighted;
+    for (const auto& line : view.lines) {
+        if (line.highlight) {
+            highlighted.push_back(line.text);
+        }
+    }
+    ASSERT_EQ(highlighted.size(), 1u);
+    EXPECT_EQ(highlighted[0], "The EXP region is 1920x1080 pixels, larger than the 960x64 an EXP number "
+                              "takes; set it again with \u2699 > Reset Regions > Auto-detect (or Set EXP "
+                              "Region).");
+}
+
 TEST_F(PollWorkerTest, FailedReadsAreLoggedAndTheCycleGoesOn) {
     LogCapture log;
-    cfg["level_region"] = {{"left", 1}, {"top", 2}, {"width", 3}, {"height", 4}};
+    settings->set_region(config::RegionKey::LEVEL, config::Region{1, 2, 3, 4});
     level_reader.fail("level capture broke");
     exp_reader.fail("screen locked");
     start();
-    EXPECT_EQ(engine->last_exp_raw, "ERR:screen locked");
+    EXPECT_EQ(engine->state().last_exp_raw, "ERR:screen locked");
     EXPECT_TRUE(log.contains("[ERROR] Level OCR failed"));
     EXPECT_TRUE(log.contains("[ERROR] EXP OCR failed"));
     EXPECT_TRUE(log.contains("screen locked"));
@@ -80,7 +106,7 @@ TEST_F(PollWorkerTest, FailedReadsAreLoggedAndTheCycleGoesOn) {
     EXPECT_EQ(view.label("lbl_ocr"), "ERR:screen locked");
     exp_reader.push({1'000, "[1000]"});
     cycle();
-    EXPECT_EQ(engine->last_exp_raw, "[1000]");
+    EXPECT_EQ(engine->state().last_exp_raw, "[1000]");
 }
 
 TEST_F(PollWorkerTest, CaptureFailingAtEveryPollIsSaidOncePerEpisodeAndLoggedOnceAMinute) {
@@ -135,7 +161,7 @@ TEST_F(PollWorkerTest, CaptureFailingAtEveryPollIsSaidOncePerEpisodeAndLoggedOnc
 
 TEST_F(PollWorkerTest, LevelThatCannotBeReadIsSaidOnceWithoutLogging) {
     LogCapture log;
-    cfg["level_region"] = {{"left", 1}, {"top", 2}, {"width", 3}, {"height", 4}};
+    settings->set_region(config::RegionKey::LEVEL, config::Region{1, 2, 3, 4});
     start();
     for (int i = 0; i < 10; ++i) {
         cycle();
@@ -209,8 +235,8 @@ TEST_F(PollWorkerTest, StopEndsTheWorkerAfterItsPauseAndTheLastResultStillCounts
     sleeper.wait_until_sleeping();
     engine->_stop();
     view.run_posted();
-    EXPECT_EQ(engine->current_exp, 1'000);
-    EXPECT_FALSE(engine->active_session);
+    EXPECT_EQ(engine->state().current_exp, 1'000);
+    EXPECT_FALSE(engine->state().active_session);
 }
 
 TEST_F(PollWorkerTest, LongRunWithFailuresKeepsStateBounded) {
@@ -232,7 +258,7 @@ TEST_F(PollWorkerTest, LongRunWithFailuresKeepsStateBounded) {
         }
         cycle();
     }
-    EXPECT_EQ(engine->samples.size(), tracker::TrackerEngine::MAX_SAMPLES);
+    EXPECT_EQ(engine->state().samples.size(), tracker::TrackerEngine::MAX_SAMPLES);
     EXPECT_EQ(view.posted_count(), 0u);
     EXPECT_EQ(view.pending_timers(), 1u);
 }
@@ -240,7 +266,7 @@ TEST_F(PollWorkerTest, LongRunWithFailuresKeepsStateBounded) {
 } // namespace
 
 TEST_F(PollWorkerTest, UnknownCharacterIsReportedOncePerEpisode) {
-    cfg["level_region"] = {{"left", 1}, {"top", 2}, {"width", 3}, {"height", 4}};
+    settings->set_region(config::RegionKey::LEVEL, config::Region{1, 2, 3, 4});
     auto unknown_lines = [this] {
         std::vector<std::pair<std::string, bool>> out;
         for (const auto& line : view.lines) {
@@ -263,12 +289,12 @@ TEST_F(PollWorkerTest, UnknownCharacterIsReportedOncePerEpisode) {
     cycle();
     EXPECT_THAT(unknown_lines(),
                 ElementsAre(std::pair{std::string("EXP r"), true}, std::pair{std::string("<unkn"), false}));
-    EXPECT_TRUE(engine->_unknown_in_exp);
+    EXPECT_TRUE(engine->state()._unknown_in_exp);
     engine->_refresh(std::nullopt);
     // The fake level region reads nothing, so that failure leads the line.
     EXPECT_EQ(view.labels["lbl_ocr"], "LVL unreadable  |  unknown char in EXP  |  12?4");
     cycle();
-    EXPECT_FALSE(engine->_unknown_in_exp);
+    EXPECT_FALSE(engine->state()._unknown_in_exp);
     cycle();
     EXPECT_EQ(unknown_lines().size(), 4u);
 
@@ -279,5 +305,5 @@ TEST_F(PollWorkerTest, UnknownCharacterIsReportedOncePerEpisode) {
     cycle();
     EXPECT_THAT(unknown_lines(),
                 ElementsAre(std::pair{std::string("Level"), true}, std::pair{std::string("<unkn"), false}));
-    EXPECT_EQ(cfg["character_level"], 1);
+    EXPECT_EQ(settings->mapping().at("character_level"), 1);
 }

@@ -130,6 +130,19 @@ private slots:
         QVERIFY(panel.isReadOnly());
     }
 
+    void history_keeps_the_newest_lines() {
+        ui::HistoryPanel panel;
+        for (int i = 0; i < ui::HistoryPanel::MAX_LINES + 5; ++i) {
+            panel.append_line(QString::number(i), i % 2 == 1, QTime(1, 2, 3));
+        }
+        const QStringList lines = panel.lines();
+        QCOMPARE(lines.size(), ui::HistoryPanel::MAX_LINES);
+        QCOMPARE(lines.first(), QString("[01:02:03] 5"));
+        QCOMPARE(lines.last(), QString("[01:02:03] %1").arg(ui::HistoryPanel::MAX_LINES + 4));
+        QVERIFY(panel.is_highlighted(0));
+        QVERIFY(!panel.is_highlighted(lines.size() - 1));
+    }
+
     void history_scrolls_to_the_newest_line() {
         ui::HistoryPanel panel;
         panel.show();

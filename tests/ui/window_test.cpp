@@ -15,7 +15,8 @@
 
 #include "config/config_file.h"
 #include "config/paths.h"
-#include "exp_tracker/production_deps.h"
+#include "ocr/png_io.h"
+#include "ocr/templates.h"
 #include "temp_dir.h"
 #include "tracker/session_log.h"
 #include "ui/dropdown_menu.h"
@@ -38,9 +39,51 @@ constexpr bool OPENER_CAN_BE_FAKED = true;
 
 const char* READY = "Ready. Open the game, check the regions (\u2699 > Reset Regions), then press START.";
 
+// A widget of the window by its object name; the test stops when there is none.
+template <typename Widget>
+Widget* named(const ExpTracker& window, const char* name) {
+    auto* widget = window.findChild<Widget*>(name);
+    if (widget == nullptr) {
+        qFatal("the window has no widget named %s", name);
+    }
+    return widget;
+}
+
+QString label(const ExpTracker& window, const char* name) {
+    return named<QLabel>(window, name)->text();
+}
+
+QPushButton* button(const ExpTracker& window, const char* name) {
+    return named<QPushButton>(window, name);
+}
+
+ui::HistoryPanel* history(const ExpTracker& window) {
+    return named<ui::HistoryPanel>(window, "log");
+}
+
+// What the engine reads and sleeps with: no game window on this screen, no readings, no map text.
+tracker::TrackerDeps fake_deps() {
+    tracker::TrackerDeps deps;
+    deps.now = [] { return 1'700'000'000.0; };
+    deps.ocr_exp = [](const config::Region&, std::optional<std::int64_t>) {
+        return std::pair<std::optional<std::int64_t>, std::string>{std::nullopt, ""};
+    };
+    deps.ocr_level = [](const config::Region&) { return std::pair<std::optional<int>, std::string>{}; };
+    deps.sample_exp = [](const config::Region&) {};
+    deps.sample_level = [](const config::Region&) {};
+    deps.ocr_map = [](const config::Region&) { return std::pair<std::string, bool>{"", false}; };
+    deps.capture_map = [](const config::Region&) -> ocr::RgbImage { throw std::runtime_error("no screen"); };
+    deps.read_map_capture = [](const ocr::RgbImage&) { return std::pair<std::string, bool>{"", false}; };
+    deps.is_game_foreground = [](const std::string&) { return true; };
+    deps.is_game_or_magpie_visible = [](const std::string&) { return false; };
+    deps.find_game_window_rect = [](const std::string&) { return std::optional<winapi::GameWindowRect>(); };
+    deps.exp_for_level = [](int) { return 1'000'000LL; };
+    return deps;
+}
+
 QStringList messages(const ExpTracker& window) {
     QStringList out;
-    for (const QString& line : window.log->lines()) {
+    for (const QString& line : history(window)->lines()) {
         out << line.mid(11); // after "[HH:MM:SS] "
     }
     return out;
@@ -77,8 +120,8 @@ class WindowTest : public QObject {
         return marker;
     }
 
-    std::unique_ptr<ExpTracker> start() {
-        auto window = std::make_unique<ExpTracker>(exp_tracker::production_deps());
+    std::unique_ptr<ExpTracker> start(tracker::TrackerDeps deps = fake_deps()) {
+        auto window = std::make_unique<ExpTracker>(std::move(deps));
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get())) {
             qWarning("the window was not exposed");
@@ -101,25 +144,25 @@ private slots:
     }
 
     void first_start_without_a_configuration() {
-        auto window = std::make_unique<ExpTracker>(exp_tracker::production_deps());
+        auto window = std::make_unique<ExpTracker>(fake_deps());
         window->show();
-        QVERIFY(window->_first_run);
+        QVERIFY(window->state().first_run);
         QCOMPARE(
             messages(*window),
             QStringList({READY, QString::fromUtf8("Tip: more themes are available under \u2699 > Config.")}));
-        QVERIFY(!window->log->is_highlighted(0));
-        QCOMPARE(window->lbl_map->text(), QString("(no map region set)"));
-        QCOMPARE(window->lbl_exph->text(), QString("--"));
-        QCOMPARE(window->lbl_gained->text(), QString("--"));
-        QCOMPARE(window->lbl_session_time->text(), QString("--:--:--"));
-        QCOMPARE(window->lbl_tnl->text(), QString("--:--:--"));
-        QCOMPARE(window->lbl_curexp->text(), QString("--"));
-        QCOMPARE(window->lbl_level->text(), QString("1"));
-        QCOMPARE(window->lbl_ocr->text(), QString("(not started)"));
+        QVERIFY(!history(*window)->is_highlighted(0));
+        QCOMPARE(label(*window, "lbl_map"), QString("(no map region set)"));
+        QCOMPARE(label(*window, "lbl_exph"), QString("--"));
+        QCOMPARE(label(*window, "lbl_gained"), QString("--"));
+        QCOMPARE(label(*window, "lbl_session_time"), QString("--:--:--"));
+        QCOMPARE(label(*window, "lbl_tnl"), QString("--:--:--"));
+        QCOMPARE(label(*window, "lbl_curexp"), QString("--"));
+        QCOMPARE(label(*window, "lbl_level"), QString("1"));
+        QCOMPARE(label(*window, "lbl_ocr"), QString("(not started)"));
         QCOMPARE(QString::fromStdString(window->var_interval()), QString("1"));
-        QVERIFY(window->btn_start->isEnabled());
-        QVERIFY(!window->btn_stop->isEnabled());
-        QVERIFY(window->_btn_setup->isEnabled());
+        QVERIFY(button(*window, "btn_start")->isEnabled());
+        QVERIFY(!button(*window, "btn_stop")->isEnabled());
+        QVERIFY(button(*window, "btn_setup")->isEnabled());
         QCOMPARE(window->windowTitle(), QString("Velmorra EXP Tracker"));
         QVERIFY(window->windowFlags() & Qt::WindowStaysOnTopHint);
         // The stored position is the client area's (on Windows the frame sits around it).
@@ -139,7 +182,7 @@ private slots:
         const QString said("Settings file was damaged and has been reset; the old file is kept as "
                            "exp_tracker_config.json.corrupt");
         QCOMPARE(lines.count(said), 1);
-        QVERIFY(window->log->is_highlighted(lines.indexOf(said)));
+        QVERIFY(history(*window)->is_highlighted(lines.indexOf(said)));
         QVERIFY(std::filesystem::exists(dir->path() / "exp_tracker_config.json.corrupt"));
 
         // The next start reads the defaults saved at close and says nothing more.
@@ -153,12 +196,12 @@ private slots:
         // interval the worker uses (not "nan").
         write_config(R"({"character_level": 18446744073709551615, "poll_interval_sec": NaN})");
         auto window = start();
-        QCOMPARE(window->lbl_level->text(), QString("1"));
+        QCOMPARE(label(*window, "lbl_level"), QString("1"));
         QCOMPARE(QString::fromStdString(window->var_interval()), QString("1"));
         window.reset();
         write_config(R"({"character_level": "57", "poll_interval_sec": "fast"})");
         window = start();
-        QCOMPARE(window->lbl_level->text(), QString("1"));
+        QCOMPARE(label(*window, "lbl_level"), QString("1"));
         QCOMPARE(QString::fromStdString(window->var_interval()), QString("1"));
     }
 
@@ -169,11 +212,11 @@ private slots:
             "capture_region": {"left": 10, "top": 20, "width": 300, "height": 40},
             "map_region": {"left": 1, "top": 2, "width": 3, "height": 4}})");
         auto window = start();
-        QVERIFY(!window->_first_run);
+        QVERIFY(!window->state().first_run);
         QCOMPARE(messages(*window), QStringList({READY, "EXP region: (10,20) 300x40", "Map region: (1,2) 3x4",
                                                  "Level region: (5,6) 7x8"}));
-        QCOMPARE(window->lbl_map->text(), QString("(click READ MAP)"));
-        QCOMPARE(window->lbl_level->text(), QString("57"));
+        QCOMPARE(label(*window, "lbl_map"), QString("(click READ MAP)"));
+        QCOMPARE(label(*window, "lbl_level"), QString("57"));
         QCOMPARE(QString::fromStdString(window->var_interval()), QString("2.5"));
         QCOMPARE(window->geometry().topLeft(), QPoint(-200, 50));
         QCOMPARE(ui::DARK_BG.name(), QString("#0d0d1a"));
@@ -181,16 +224,63 @@ private slots:
         QCOMPARE(window->minimumSize(), window->maximumSize());
     }
 
+    // A misread of any length keeps the panel at its size: the label and the history show it cut.
+    void long_map_read_keeps_the_window_size() {
+        write_config(R"({"theme": "dark", "map_region": {"left": 1, "top": 2, "width": 3, "height": 4}})");
+        const std::string garbage = "Ashen Quarry II " + std::string(1000, 'W') + " tail";
+        tracker::TrackerDeps deps = fake_deps();
+        deps.ocr_map = [garbage](const config::Region&) {
+            return std::pair<std::string, bool>{garbage, false};
+        };
+        auto window = start(std::move(deps));
+        const QSize size = window->size();
+        QPushButton* read_map = button(*window, "btn_read_map");
+        QTest::mouseClick(read_map, Qt::LeftButton);
+        QTRY_VERIFY(label(*window, "lbl_map").startsWith("Ashen Quarry II W"));
+        // The second read of the same text confirms it in the history.
+        const QString shown = QString::fromStdString(garbage.substr(0, 31)) + QString::fromUtf8("\u2026");
+        QTRY_VERIFY(!window->engine().map_read_running());
+        QTest::mouseClick(read_map, Qt::LeftButton);
+        QTRY_VERIFY2(messages(*window).contains("Map confirmed: " + shown),
+                     qPrintable(messages(*window).join(" | ")));
+        QCOMPARE(label(*window, "lbl_map"), shown);
+        QCOMPARE(window->size(), size);
+        QCOMPARE(window->minimumSize(), window->maximumSize());
+        // The cut name is seen whole in its label (here 250 of 372 px).
+        auto* lbl_map = named<QLabel>(*window, "lbl_map");
+        QVERIFY2(lbl_map->fontMetrics().horizontalAdvance(shown) <= lbl_map->contentsRect().width(),
+                 qPrintable(QString("%1 px of text in %2 px")
+                                .arg(lbl_map->fontMetrics().horizontalAdvance(shown))
+                                .arg(lbl_map->contentsRect().width())));
+        QCOMPARE(QString::fromStdString(window->engine().state().current_map),
+                 QString::fromStdString(garbage));
+    }
+
+    // Without the EXP table the cards stay at "--"; the panel says why at start-up.
+    void missing_exp_table_is_said_at_start_up() {
+        write_config(R"({"theme": "dark"})");
+        tracker::TrackerDeps deps = fake_deps();
+        const std::string table = (dir->path() / "exp_table.json").string();
+        deps.exp_table_problem = table;
+        auto window = start(std::move(deps));
+        const QString said = "EXP table could not be loaded (" + QString::fromStdString(table) +
+                             QString::fromUtf8(") \u2014 no level limits, no %/hr and no time to level.");
+        const QStringList lines = messages(*window);
+        QCOMPARE(lines.count(said), 1);
+        QVERIFY(history(*window)->is_highlighted(lines.indexOf(said)));
+    }
+
     void tesseract_notice_when_not_found() {
         write_config(R"({"theme": "dark"})");
         auto window = start();
-        QVERIFY(!window->_tesseract_ok);
+        QVERIFY(!window->state().tesseract_ok);
         QTRY_COMPARE(popups_titled(*window, "Tesseract Not Found").size(), 1);
         QCOMPARE(
             messages(*window).last(),
             QString::fromUtf8("Tesseract not found \u2014 map name detection disabled (optional install)."));
         QWidget* popup = popups_titled(*window, "Tesseract Not Found").first();
-        const QPoint gear = window->_btn_gear->mapToGlobal(QPoint(0, window->_btn_gear->height() + 2));
+        const QPoint gear =
+            button(*window, "btn_gear")->mapToGlobal(QPoint(0, button(*window, "btn_gear")->height() + 2));
         QCOMPARE(popup->pos(), gear);
         QStringList texts;
         for (QLabel* label : popup->findChildren<QLabel*>()) {
@@ -207,7 +297,7 @@ private slots:
         std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
         write_config(R"({"theme": "dark"})");
         auto window = start();
-        QVERIFY(window->_tesseract_ok);
+        QVERIFY(window->state().tesseract_ok);
         QTest::qWait(300);
         QCOMPARE(popups_titled(*window, "Tesseract Not Found").size(), 0);
         QCOMPARE(messages(*window), QStringList({READY}));
@@ -217,7 +307,10 @@ private slots:
         write_config(R"({"theme": "dark"})");
         auto window = start();
         for (bool missing : {false, true}) {
-            window->_templates_missing = missing;
+            if (missing) {
+                window->_check_missing_templates(); // none in the temporary folder
+            }
+            QCOMPARE(window->state().templates_missing, missing);
             window->_open_settings();
             ui::ThemedMenu* menu = nullptr;
             QTRY_VERIFY((menu = window->findChild<ui::ThemedMenu*>()) != nullptr && menu->isVisible());
@@ -227,7 +320,9 @@ private slots:
             }
             QCOMPARE(texts, QStringList({"Config", "Rebuild Templates", "Reset Regions", "Open Log",
                                          "Session Report", "-", "Clear History..."}));
-            QCOMPARE(menu->pos(), window->_btn_gear->mapToGlobal(QPoint(0, window->_btn_gear->height())));
+            QCOMPARE(
+                menu->pos(),
+                button(*window, "btn_gear")->mapToGlobal(QPoint(0, button(*window, "btn_gear")->height())));
             // The entry is drawn in its own colour only while templates are missing.
             const QImage drawn = menu->grab().toImage();
             int blue = 0;
@@ -372,8 +467,8 @@ private slots:
         QCOMPARE(
             messages(*window).last(),
             QString::fromUtf8("No templates found \u2014 use \u2699 > Rebuild Templates to create them."));
-        QVERIFY(window->log->is_highlighted(window->log->lines().size() - 1));
-        QVERIFY(window->_templates_missing);
+        QVERIFY(history(*window)->is_highlighted(history(*window)->lines().size() - 1));
+        QVERIFY(window->state().templates_missing);
         const auto popups = popups_titled(*window, "Missing Templates");
         QCOMPARE(popups.size(), 1);
         QStringList texts;
@@ -382,28 +477,37 @@ private slots:
         }
         QVERIFY(texts.join('\n').contains("No HUD sample could be captured"));
         // The gear turns red at once, then alternates with gold.
-        QVERIFY(window->_btn_gear->styleSheet().contains(ui::RED.name()));
-        QTRY_VERIFY(window->_btn_gear->styleSheet().contains("color: " + ui::GOLD.name()));
-        QTRY_VERIFY(window->_btn_gear->styleSheet().contains("color: " + ui::RED.name()));
+        QVERIFY(button(*window, "btn_gear")->styleSheet().contains(ui::RED.name()));
+        QTRY_VERIFY(button(*window, "btn_gear")->styleSheet().contains("color: " + ui::GOLD.name()));
+        QTRY_VERIFY(button(*window, "btn_gear")->styleSheet().contains("color: " + ui::RED.name()));
 
         window->_refresh_templates_missing_flag();
         QCOMPARE(messages(*window).last(),
                  QString::fromUtf8("EXP templates still incomplete \u2014 missing: 0 1 2 3 4 5 6 7 8 9 ["));
-        // Clearing the flag ends the flash with the gear at rest.
-        window->_templates_missing = false;
-        QTRY_VERIFY(!window->_gear_flash_running);
-        QVERIFY(window->_btn_gear->styleSheet().startsWith("QPushButton { color: " + ui::MUTED.name()));
+        // Once every EXP character has a template the flag clears and the flash ends with the gear
+        // at rest.
+        std::filesystem::create_directories(dir->path() / "templates" / "exp");
+        const ocr::GrayImage blank(60, 100, 255);
+        for (char c : ocr::template_characters(ocr::TemplateKind::Exp)) {
+            ocr::write_png_gray(blank, dir->path() / "templates" / "exp" / *ocr::template_file_name(c));
+        }
+        ocr::load_templates();
+        window->_refresh_templates_missing_flag();
+        QVERIFY(!window->state().templates_missing);
+        QTRY_VERIFY(!window->state().gear_flash_running);
+        QVERIFY(
+            button(*window, "btn_gear")->styleSheet().startsWith("QPushButton { color: " + ui::MUTED.name()));
     }
 
     void buttons_reach_the_engine() {
         write_config(R"({"theme": "dark"})");
         auto window = start();
-        QTest::mouseClick(window->btn_reset, Qt::LeftButton);
+        QTest::mouseClick(button(*window, "btn_reset"), Qt::LeftButton);
         QCOMPARE(messages(*window).last(), QString("Session reset."));
-        QString text =
-            run_with_box(QMessageBox::Ok, [&] { QTest::mouseClick(window->btn_start, Qt::LeftButton); });
+        QString text = run_with_box(QMessageBox::Ok,
+                                    [&] { QTest::mouseClick(button(*window, "btn_start"), Qt::LeftButton); });
         QCOMPARE(text, QString("Please set an EXP capture region first."));
-        QVERIFY(!window->btn_stop->isEnabled());
+        QVERIFY(!button(*window, "btn_stop")->isEnabled());
     }
 
     void closing_stores_the_position() {

@@ -55,6 +55,16 @@ TEST(CaptureX11NoDisplay, FailsWithTheDisplayName) {
         EXPECT_NE(std::string(e.what()).find("cannot open the X display \":4711\""), std::string::npos)
             << e.what();
     }
+    // A region too large is refused before the display is even opened.
+    try {
+        ocr::capture_region({0, 0, 1920, 200}, config::RegionKey::EXP);
+        ADD_FAILURE() << "no failure";
+    } catch (const config::RegionTooLarge& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "the EXP region is 1920x200 pixels, larger than the 960x64 an EXP number "
+                  "takes; set it again with \u2699 > Reset Regions > Auto-detect (or Set "
+                  "EXP Region)");
+    }
     if (saved) {
         ::setenv("DISPLAY", previous.c_str(), 1);
     } else {

@@ -1,5 +1,7 @@
 #include "foreign_process.h"
 #include "base/wide_text.h"
+#include "config/paths.h"
+#include "winapi/single_instance_lock.h"
 
 #include "test_window.h"
 
@@ -17,6 +19,9 @@ namespace {
 
 constexpr const char* WINDOW_FLAG = "--foreign-window";
 constexpr const char* EXIT_FLAG = "--exit-at-once";
+constexpr const char* HOLD_LOCK_FLAG = "--hold-lock";
+constexpr const char* TAKE_LOCK_FLAG = "--take-lock";
+constexpr int LOCK_TAKEN = 7;
 
 std::wstring own_path() {
     wchar_t path[MAX_PATH] = {};
@@ -80,6 +85,40 @@ long long ForeignProcess::ended_process_id() {
     return info.dwProcessId;
 }
 
+ForeignProcess ForeignProcess::holding_lock(const std::string& folder) {
+    const std::wstring ready_name = L"ExptLockHeld_" + std::to_wstring(GetCurrentProcessId());
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, ready_name.c_str());
+    const PROCESS_INFORMATION info = start(base::wide_from_utf8(HOLD_LOCK_FLAG) + L" \"" +
+                                           base::wide_from_utf8(folder) + L"\" " + ready_name);
+    ForeignProcess process(info.hProcess, info.dwProcessId);
+    HANDLE both[] = {ready, info.hProcess};
+    const DWORD woke = WaitForMultipleObjects(2, both, FALSE, 30000);
+    CloseHandle(ready);
+    if (woke != WAIT_OBJECT_0) {
+        DWORD status = 0;
+        GetExitCodeProcess(info.hProcess, &status);
+        throw std::runtime_error("the second process did not take the lock (wait " + std::to_string(woke) +
+                                 ", exit status " + std::to_string(status) + ")");
+    }
+    return process;
+}
+
+bool ForeignProcess::takes_lock(const std::string& folder, long long& id) {
+    const PROCESS_INFORMATION info =
+        start(base::wide_from_utf8(TAKE_LOCK_FLAG) + L" \"" + base::wide_from_utf8(folder) + L"\"");
+    id = info.dwProcessId;
+    WaitForSingleObject(info.hProcess, 30000);
+    DWORD status = 0;
+    GetExitCodeProcess(info.hProcess, &status);
+    CloseHandle(info.hProcess);
+    return status == LOCK_TAKEN;
+}
+
+void ForeignProcess::crash() const {
+    TerminateProcess(static_cast<HANDLE>(process_), 9);
+    WaitForSingleObject(static_cast<HANDLE>(process_), 10000);
+}
+
 ForeignProcess::ForeignProcess(ForeignProcess&& other) noexcept : process_(other.process_), id_(other.id_) {
     other.process_ = nullptr;
 }
@@ -94,6 +133,24 @@ ForeignProcess::~ForeignProcess() {
 
 int run_as_foreign_process(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == EXIT_FLAG) {
+        return 0;
+    }
+    if (argc >= 3 && std::string(argv[1]) == TAKE_LOCK_FLAG) {
+        config::set_directories(argv[2], argv[2]);
+        return winapi::acquire_single_instance_lock() ? LOCK_TAKEN : 0;
+    }
+    if (argc >= 4 && std::string(argv[1]) == HOLD_LOCK_FLAG) {
+        config::set_directories(argv[2], argv[2]);
+        if (!winapi::acquire_single_instance_lock()) {
+            return 3;
+        }
+        HANDLE held = OpenEventW(EVENT_MODIFY_STATE, FALSE, base::wide_from_utf8(argv[3]).c_str());
+        if (held != nullptr) {
+            SetEvent(held);
+            CloseHandle(held);
+        }
+        // Held until the test ends it; the limit only guards against a test that never does.
+        Sleep(120000);
         return 0;
     }
     if (argc < 4 || std::string(argv[1]) != WINDOW_FLAG) {

@@ -38,12 +38,51 @@ TEST_F(Lock, RefusedWhileAnotherProcessHoldsIt) {
     // Built by appending: GCC 12 warns falsely about " " + std::string.
     const std::string content = std::string(" ").append(std::to_string(other.id())).append("\r\n");
     dir_.write("exp_tracker.lock", content);
+    EXPECT_FALSE(winapi::_pid_started_after(other.id(), lock_file()));
     EXPECT_FALSE(winapi::acquire_single_instance_lock());
     EXPECT_EQ(TempDir::read(lock_file()), content);
 }
 
 TEST_F(Lock, StaleLockOfAnEndedProcessIsTakenOver) {
     dir_.write("exp_tracker.lock", std::to_string(ForeignProcess::ended_process_id()));
+    ASSERT_TRUE(winapi::acquire_single_instance_lock());
+    EXPECT_EQ(TempDir::read(lock_file()), std::to_string(GetCurrentProcessId()));
+    winapi::release_single_instance_lock();
+}
+
+// An instance that crashed (ended without a release) leaves its lock; the restart takes it over,
+// also while the crashed process's handle is still held (as the program that started it may), and
+// when Wine gives the restart the crashed instance's id.
+TEST_F(Lock, RestartAfterACrashTakesTheLockOver) {
+    const std::string folder = dir_.path().string();
+    const auto crashed = ForeignProcess::holding_lock(folder);
+    EXPECT_EQ(TempDir::read(lock_file()), std::to_string(crashed.id()));
+    crashed.crash();
+    EXPECT_FALSE(winapi::_pid_alive(crashed.id()));
+    EXPECT_EQ(TempDir::read(lock_file()), std::to_string(crashed.id()));
+    long long restart_id = 0;
+    EXPECT_TRUE(ForeignProcess::takes_lock(folder, restart_id));
+    EXPECT_EQ(TempDir::read(lock_file()), std::to_string(restart_id));
+}
+
+// The lock names a running process, but one started after the lock was written: its id was given
+// again after the instance that wrote the lock had ended, so the lock is stale.
+TEST_F(Lock, LockNamingAProcessStartedAfterItWasWrittenIsTakenOver) {
+    const auto other = ForeignProcess::with_window("Process with a reused id");
+    dir_.write("exp_tracker.lock", std::to_string(other.id()));
+    HANDLE file = CreateFileW(lock_file().wstring().c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER earlier{};
+    earlier.LowPart = now.dwLowDateTime;
+    earlier.HighPart = now.dwHighDateTime;
+    earlier.QuadPart -= 3600ULL * 10'000'000ULL; // written an hour ago
+    const FILETIME written{earlier.LowPart, earlier.HighPart};
+    ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &written));
+    CloseHandle(file);
+    EXPECT_TRUE(winapi::_pid_started_after(other.id(), lock_file()));
     ASSERT_TRUE(winapi::acquire_single_instance_lock());
     EXPECT_EQ(TempDir::read(lock_file()), std::to_string(GetCurrentProcessId()));
     winapi::release_single_instance_lock();

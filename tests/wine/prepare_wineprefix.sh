@@ -13,7 +13,8 @@ exec 9>"$WINEPREFIX.lock"
 flock 9
 [[ -f "$WINEPREFIX/.expt_ready" ]] && exit 0
 
-wineboot -i >/dev/null 2>&1 || true
+# Without address-space randomisation, as run_in_wine.sh starts every Windows program.
+setarch "$(uname -m)" --addr-no-randomize wineboot -i >/dev/null 2>&1 || true
 wineserver -w
 # The server is down now, so the registry file may be extended directly.
 printf '\n[Software\\\\Wine\\\\X11 Driver] %s\n"Managed"="N"\n' "$(date +%s)" >>"$WINEPREFIX/user.reg"

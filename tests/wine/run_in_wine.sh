@@ -14,4 +14,10 @@ bash "$here/prepare_wineprefix.sh"
 # Debian's "wine" starter asks for the 32-bit half, which these 64-bit programs do not need.
 wine=$(command -v wine64 || true)
 [[ -z "$wine" && -x /usr/lib/wine/wine64 ]] && wine=/usr/lib/wine/wine64
-exec "${wine:-wine}" "$@"
+# Debian's Wine has no preloader to reserve its fixed addresses before the C library loads, so
+# with address-space randomisation the loader's heap lands at random within a gigabyte above
+# the loader, and now and then over the page Wine needs for the shared user data (0x7ffe0000):
+# the start then fails with "failed to map the shared user data". Without randomisation the
+# heap starts right above the loader, far below that page, in every start; the setting is
+# inherited by every Windows program this one starts. The process id stays the same (exec).
+exec setarch "$(uname -m)" --addr-no-randomize "${wine:-wine}" "$@"

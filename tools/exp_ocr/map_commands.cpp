@@ -49,7 +49,8 @@ int read_map(const Args& args) {
         throw std::runtime_error("no such file: '" + input + "'");
     }
     const std::vector<std::string> names = names_for(args);
-    const ocr::RgbImage capture = ocr::read_png_rgb(config::path_from_utf8(input));
+    const ocr::RgbImage capture =
+        ocr::read_png_rgb(config::path_from_utf8(input), ocr::PREPARED_IMAGE_LIMITS);
     if (const std::optional<fs::path> tesseract = config::resolve_tesseract("")) {
         ocr::set_tesseract_path(*tesseract);
     }

@@ -31,7 +31,7 @@ ocr::RgbImage read_capture(const std::string& name) {
     if (!fs::is_regular_file(path)) {
         throw std::runtime_error("no such file: '" + name + "'");
     }
-    return ocr::read_png_rgb(path);
+    return ocr::read_png_rgb(path, ocr::PREPARED_IMAGE_LIMITS);
 }
 
 // True for "--chain reference", false for "--chain fast" or no --chain.
@@ -102,7 +102,8 @@ int segment(const Args& args) {
     if (!fs::is_regular_file(config::path_from_utf8(input))) {
         throw std::runtime_error("no such file: '" + input + "'");
     }
-    const ocr::GrayImage prepared = ocr::read_png_gray(config::path_from_utf8(input));
+    const ocr::GrayImage prepared =
+        ocr::read_png_gray(config::path_from_utf8(input), ocr::PREPARED_IMAGE_LIMITS);
     const fs::path out_dir = config::path_from_utf8(args.positional()[1]);
     fs::create_directories(out_dir);
     const auto segments = reference_chain(args) ? ocr::reference::segment_exp_image(prepared, min_width)

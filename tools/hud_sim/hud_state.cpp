@@ -27,6 +27,11 @@ void HudState::level_up() {
     exp_ = 0;
 }
 
+void HudState::jump_to_level(int level) {
+    level_ = std::clamp(level, 1, 200);
+    exp_ = 0;
+}
+
 void HudState::next_map() {
     if (maps_.empty()) {
         return;

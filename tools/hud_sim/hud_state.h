@@ -17,6 +17,8 @@ public:
     // Adds EXP; passing the level's requirement levels up and carries the rest over.
     void gain(std::int64_t amount);
     void level_up();
+    // Moves to `level` (clamped to 1..200) with EXP 0, as a level-up that may skip levels.
+    void jump_to_level(int level);
     // The next map of the list (wrapping), or the first one when the current map is not listed.
     void next_map();
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QDateTime>
 #include <QFile>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -47,8 +48,8 @@ void draw_text_in(QPainter& p, const QString& text, const QString& widest, QRect
 
 } // namespace
 
-HudWindow::HudWindow(HudState state, QSize client_size, double exp_rate, QString state_file)
-    : state_(std::move(state)), exp_rate_(exp_rate), state_file_(std::move(state_file)) {
+HudWindow::HudWindow(HudState state, QSize client_size, double exp_rate, HudRecordFiles files, int jump_level)
+    : state_(std::move(state)), exp_rate_(exp_rate), files_(std::move(files)), jump_level_(jump_level) {
     setFixedSize(client_size);
     setFocusPolicy(Qt::StrongFocus);
     connect(&timer_, &QTimer::timeout, this, &HudWindow::tick);
@@ -62,6 +63,7 @@ HudWindow::HudWindow(HudState state, QSize client_size, double exp_rate, QString
         changed();
     });
     write_state_file();
+    append_history();
 }
 
 QRect HudWindow::exp_rect() const {
@@ -125,6 +127,9 @@ void HudWindow::keyPressEvent(QKeyEvent* event) {
     } else if (event->key() == Qt::Key_L) {
         state_.level_up();
         changed();
+    } else if (event->key() == Qt::Key_J && jump_level_ > 0) {
+        state_.jump_to_level(jump_level_);
+        changed();
     } else {
         QWidget::keyPressEvent(event);
     }
@@ -151,22 +156,44 @@ void HudWindow::tick() {
 void HudWindow::changed() {
     update();
     write_state_file();
+    append_history();
+}
+
+QString HudWindow::state_json() const {
+    return QString(R"({"exp": %1, "level": %2, "loading": %4, "map": "%3"})")
+        .arg(state_.exp())
+        .arg(state_.level())
+        .arg(QString::fromStdString(state_.map()).replace('\\', "\\\\").replace('"', "\\\""))
+        .arg(loading_ ? "true" : "false");
 }
 
 // What the HUD shows, for scripts that compare the tracker's readings with the truth.
 void HudWindow::write_state_file() const {
-    if (state_file_.isEmpty()) {
+    if (files_.state.isEmpty()) {
         return;
     }
-    QSaveFile file(state_file_);
+    QSaveFile file(files_.state);
     if (!file.open(QIODevice::WriteOnly)) {
         return;
     }
-    QString json = QString(R"({"exp": %1, "level": %2, "loading": %4, "map": "%3"})")
-                       .arg(state_.exp())
-                       .arg(state_.level())
-                       .arg(QString::fromStdString(state_.map()).replace('\\', "\\\\").replace('"', "\\\""))
-                       .arg(loading_ ? "true" : "false");
-    file.write(json.toUtf8());
+    file.write(state_json().toUtf8());
     file.commit();
+}
+
+// Every state with the moment it began, so that a script can tell what was shown at any time
+// without sampling the state file (a sampler falls behind on a busy machine).
+void HudWindow::append_history() {
+    const QString state = state_json();
+    if (files_.history.isEmpty() || state == last_history_) {
+        return;
+    }
+    last_history_ = state;
+    QFile file(files_.history);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        return;
+    }
+    const double now = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    QString line = state;
+    line.insert(1, QString(R"("time": %1, )").arg(now, 0, 'f', 3));
+    file.write((line + "\n").toUtf8());
 }

@@ -7,12 +7,19 @@
 
 #include "hud_state.h"
 
+// Where the window writes what it shows after every change; an empty name writes nothing.
+struct HudRecordFiles {
+    QString state;   // the current state, replaced as a whole
+    QString history; // one line per change, appended
+};
+
 // The stand-in game window: a client area of a chosen size with the HUD drawn where the tracker's
 // auto-detection expects it (EXP bar and level along the bottom edge, minimap top left).
 class HudWindow : public QWidget {
     Q_OBJECT
 public:
-    HudWindow(HudState state, QSize client_size, double exp_rate, QString state_file);
+    // `jump_level` is where the J key moves the level (0: nowhere).
+    HudWindow(HudState state, QSize client_size, double exp_rate, HudRecordFiles files, int jump_level);
 
     // Client-area rectangles of the EXP number, the level digits and the map name.
     QRect exp_rect() const;
@@ -26,14 +33,18 @@ protected:
 private:
     void tick();
     void changed();
+    QString state_json() const;
     void write_state_file() const;
+    void append_history();
     // Blanks the minimap for a moment, like the game's loading screen; then changes the map or not.
     void show_loading(bool then_next_map);
 
     HudState state_;
     double exp_rate_;
     double carry_ = 0.0;
-    QString state_file_;
+    HudRecordFiles files_;
+    int jump_level_;
+    QString last_history_; // the state last appended to the history file
     QTimer timer_;
     bool loading_ = false;
     int maps_pending_ = 0;

@@ -1,15 +1,9 @@
 // hud_sim: a stand-in for the game's window, for trying the tracker without the game.
-//
-//   hud_sim [--title T] [--size WxH] [--exp-rate N] [--level N] [--exp N] [--map NAME]
-//           [--state-file FILE]
-//
-// Keys: M changes the map behind a short loading screen (the minimap blanked), B shows a loading
-// screen without changing the map, L levels up. It prints the client-area rectangles of the EXP
-// number, the level and the map name, and where the client area is on the screen, on standard
-// output once it is shown.
+// `hud_sim --help` lists its options and keys.
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -22,6 +16,33 @@
 
 namespace {
 
+const char* const USAGE = R"(Usage: hud_sim [OPTION]...
+Opens a window that draws a stand-in for the game's HUD: the EXP number on its bar, the level and
+the map name on the minimap. Once the window is shown it prints the client-area rectangles of the
+EXP number, the level and the map name, and where the client area is on the screen:
+  layout exp=L,T,W,H level=L,T,W,H map=L,T,W,H client=X,Y
+
+Options:
+  --title TEXT          the window title (default "Velmorra", the title the tracker looks for)
+  --size WxH            the client area in pixels, each side at least 100 (default 1366x768)
+  --exp-rate N          EXP gained per second (default 5000); passing the level's EXP levels up
+  --level N             the level at the start, 1 to 200 (default 30)
+  --exp N               the EXP within the level at the start (default 0)
+  --map NAME            the map at the start (default: the first name of map_names.json)
+  --jump-level N        the level, 1 to 200, that the J key moves to (default: none)
+  --state-file FILE     after every change, FILE holds what the HUD shows, as one JSON object:
+                        {"exp": N, "level": N, "loading": true|false, "map": "NAME"}
+  --history-file FILE   after every change, one such JSON object with "time" (seconds since the
+                        epoch, with milliseconds) is appended to FILE as a line of its own
+  --help                prints this and ends
+
+Keys (in the window):
+  M   changes to the next map behind a short loading screen (the minimap blanked)
+  B   shows a loading screen without changing the map
+  L   levels up: the next level, EXP 0
+  J   moves to the level given with --jump-level, EXP 0, like a level-up that skips levels
+)";
+
 struct Options {
     QString title = "Velmorra";
     QSize size{1366, 768};
@@ -29,11 +50,13 @@ struct Options {
     int level = 30;
     long long exp = 0;
     std::string map;
+    int jump_level = 0; // 0: the J key does nothing
     QString state_file;
+    QString history_file;
 };
 
 [[noreturn]] void usage_error(const std::string& message) {
-    std::fprintf(stderr, "hud_sim: %s\n", message.c_str());
+    std::fprintf(stderr, "hud_sim: %s (try hud_sim --help)\n", message.c_str());
     std::exit(2);
 }
 
@@ -77,8 +100,15 @@ Options parse_options(const QStringList& args) {
             o.exp = value().toLongLong(&ok);
         } else if (a == "--map") {
             o.map = value().toStdString();
+        } else if (a == "--jump-level") {
+            o.jump_level = value().toInt(&ok);
+            if (ok && (o.jump_level < 1 || o.jump_level > 200)) {
+                usage_error("--jump-level takes a level from 1 to 200");
+            }
         } else if (a == "--state-file") {
             o.state_file = value();
+        } else if (a == "--history-file") {
+            o.history_file = value();
         } else {
             usage_error("unknown option " + a.toStdString());
         }
@@ -96,6 +126,13 @@ QString rect_text(QRect r) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before the application object, which needs a display: the help needs none.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(USAGE, stdout);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     Options o = parse_options(QApplication::arguments());
 
@@ -105,7 +142,7 @@ int main(int argc, char** argv) {
     }
     HudState state([](int level) { return static_cast<std::int64_t>(exp_table::exp_for_level(level)); },
                    o.level, o.exp, o.map, maps);
-    HudWindow window(std::move(state), o.size, o.exp_rate, o.state_file);
+    HudWindow window(std::move(state), o.size, o.exp_rate, {o.state_file, o.history_file}, o.jump_level);
     window.setWindowTitle(o.title);
     // At the top-left of the screen, as a game usually is, and in the same place on every start:
     // Windows would cascade each new window otherwise.

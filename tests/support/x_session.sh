@@ -1,0 +1,83 @@
+# shellcheck shell=bash
+# Sourced by the test scripts that run the real program on an X display of their own, after
+# "set -euo pipefail". It gives them:
+#   $work                  a folder of their own, removed at the end
+#   pids+=(<pid>)          a process to end (by its id) at the end
+#   fail <message>         ends the test as failed
+#   wait_until <command>   runs the command until it succeeds, at most $WAIT_TRIES times 0.1 s
+#                          apart: a bound for a failure only, as every wait ends once it holds
+#   start_display <WxHxD>  a private Xvfb, once it takes clients; exports DISPLAY
+#   start_window_manager   openbox on that display, once it manages windows
+#   framed <window>        whether openbox has framed the window
+#   close_through_frame <window>
+#                          Alt+F4 on the window, once openbox has framed and activated it
+#   geometry <window>      prints "x y width height"
+#   install_app <folder> <exp_tracker> <data folder>
+#                          the program and its data files copied into the folder
+# and wait_for_window (wait_for_window.sh).
+source "$(dirname "${BASH_SOURCE[0]}")/wait_for_window.sh"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+WAIT_TRIES=600
+wait_until() {
+    local try
+    for ((try = 0; try < WAIT_TRIES; try++)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+start_display() {
+    # Xvfb writes its display number once it takes clients; reading it from a pipe waits for that.
+    mkfifo "$work/display_number"
+    Xvfb -displayfd 3 -noreset -screen 0 "$1" -nolisten tcp 3>"$work/display_number" >/dev/null 2>&1 &
+    pids+=($!)
+    local number=""
+    read -r number <"$work/display_number" || true
+    [[ -n "$number" ]] || fail "Xvfb did not start"
+    export DISPLAY=":$number"
+}
+
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+start_window_manager() {
+    openbox --sm-disable >/dev/null 2>&1 &
+    pids+=($!)
+    # openbox is up once it has announced itself on the root window.
+    wait_until wm_ready || fail "openbox did not start"
+}
+
+# openbox sets the frame's extents on a window once it has framed it.
+framed() { xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '= '; }
+
+close_through_frame() {
+    # Activation asks the window manager, which may still be taking over a window that was
+    # already shown: wait until it has framed it, and ask again while the activation fails.
+    wait_until framed "$1" || fail "openbox did not frame the window"
+    wait_until xdotool windowactivate --sync "$1" 2>/dev/null || fail "the window could not be activated"
+    xdotool key --clearmodifiers alt+F4
+}
+
+geometry() {
+    xdotool getwindowgeometry --shell "$1" |
+        awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}'
+}
+
+install_app() {
+    mkdir -p "$1"
+    cp "$2" "$1/"
+    cp "$3"/*.json "$1/"
+}
