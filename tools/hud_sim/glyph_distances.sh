@@ -21,6 +21,8 @@ xvfb_pid=""
 wineserver_pid=""
 cleanup() {
     if [[ -n "$wineserver_pid" ]]; then
+        # Wine's own services outlive the programs and would hold this script's output open.
+        wineserver -k 2>/dev/null || true
         kill "$wineserver_pid" 2>/dev/null || true
         wait "$wineserver_pid" 2>/dev/null || true
     fi
@@ -41,8 +43,9 @@ export DISPLAY=":$(head -n1 "$display_fd")"
 simulators=(--simulator "simulator qt" "$build/bin/hud_sim")
 wine_sim=$build/mingw/bin/hud_sim.exe
 if [[ -f "$wine_sim" ]] && command -v wineserver >/dev/null; then
-    # Wine's own prefix for this run, as the test command keeps one, and one server for all starts.
-    export WINEPREFIX="$build/mingw/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    # A prefix of its own beside the test command's (whose runs this must not end), and one server
+    # for all starts.
+    export WINEPREFIX="$build/mingw/glyph_wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     bash "$root/tests/wine/prepare_wineprefix.sh"
     wineserver -f -p >/dev/null 2>&1 &
     wineserver_pid=$!
