@@ -172,16 +172,16 @@ std::pair<std::optional<int>, std::string> read_level_capture(const RgbImage& ca
 }
 
 ExpReading ocr_exp(const config::Region& region, std::optional<std::int64_t> prev_exp, bool keep_unknown) {
-    return read_exp_capture(capture_region(region), prev_exp, keep_unknown);
+    return read_exp_capture(capture_region(region, config::RegionKey::EXP), prev_exp, keep_unknown);
 }
 
 std::optional<int> ocr_level(const config::Region& region, std::optional<int> prev_level) {
-    return read_level_capture(capture_region(region), false, prev_level).first;
+    return read_level_capture(capture_region(region, config::RegionKey::LEVEL), false, prev_level).first;
 }
 
 std::pair<std::optional<int>, std::string> ocr_level_text(const config::Region& region, bool keep_unknown,
                                                           std::optional<int> prev_level) {
-    return read_level_capture(capture_region(region), keep_unknown, prev_level);
+    return read_level_capture(capture_region(region, config::RegionKey::LEVEL), keep_unknown, prev_level);
 }
 
 ExpReading settle_exp_reading(ExpReading reading, std::optional<std::int64_t> prev_exp) {

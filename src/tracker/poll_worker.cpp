@@ -64,11 +64,14 @@ struct PauseNotices {
     double last_skip_log = 0.0;
 };
 
-// Reads that fail at every cycle are said once in the panel and at most once a minute in the log.
+// Reads that fail at every cycle are said once in the panel and at most once a minute in the log;
+// and the level this worker read last, which the next level read is judged against (not the
+// stored level, which may be another character's).
 struct ReadWatch {
     FailureEpisode exp_capture;
     FailureEpisode level_capture;
     FailureEpisode level_unread;
+    std::optional<int> last_level;
 };
 
 // Logs the failure being handled as far as `step` allows; call inside a catch block only.
@@ -128,7 +131,10 @@ void poll_once(const PollWorkerContext& c, const std::string& title, PauseNotice
     std::string level_raw;
     if (auto region = c.settings->level_region()) {
         try {
-            std::tie(level, level_raw) = c.deps.ocr_level(*region);
+            std::tie(level, level_raw) = c.deps.ocr_level(*region, watch.last_level);
+            if (level) {
+                watch.last_level = level;
+            }
             read_worked(c, watch.level_capture, ReadProblem::LEVEL_CAPTURE);
             if (level) {
                 read_worked(c, watch.level_unread, ReadProblem::LEVEL_UNREAD);

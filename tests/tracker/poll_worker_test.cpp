@@ -47,7 +47,8 @@ TEST_F(PollWorkerTest, EachCycleReadsLevelAndExpAndPostsTheResult) {
     ASSERT_EQ(engine->state().samples.size(), 1u);
     EXPECT_EQ(engine->state().samples.back(), (tracker::Sample{second, 1'100}));
     EXPECT_THAT(exp_reader.calls, ElementsAre("10,20,30,40 prev=none", "10,20,30,40 prev=none"));
-    EXPECT_THAT(level_reader.calls, ElementsAre("1,2,3,4", "1,2,3,4"));
+    // The second level read is judged against the level the first one read.
+    EXPECT_THAT(level_reader.calls, ElementsAre("1,2,3,4", "1,2,3,4 prev=5"));
     cycle();
     EXPECT_EQ(exp_reader.calls.back(), "10,20,30,40 prev=1100");
     EXPECT_THAT(sleeper.requested(), ElementsAre(1.0, 1.0, 1.0));
