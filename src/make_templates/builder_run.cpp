@@ -10,10 +10,15 @@
 #include "config/paths.h"
 #include "config/region.h"
 #include "config/settings.h"
+#include "config/tesseract_lookup.h"
+#include "make_templates/proposals.h"
 #include "make_templates/template_tool.h"
+#include "ocr/map_name_reader.h"
+#include "ocr/not_characters.h"
 #include "ocr/png_io.h"
 #include "ocr/readers.h"
-#include "ocr/segmentation.h"
+#include "ocr/segment_spans.h"
+#include "ocr/template_folder.h"
 #include "ocr/unknown_characters.h"
 #include "winapi/game_window.h"
 
@@ -37,24 +42,50 @@ void error_box(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::critical(parent, title, text);
 }
 
+std::optional<std::filesystem::path> tesseract_of(const BuilderEnv& env) {
+    if (env.tesseract) {
+        return env.tesseract();
+    }
+    if (std::filesystem::path found = ocr::tesseract_path(); !found.empty()) {
+        return found;
+    }
+    try {
+        return config::resolve_tesseract(config::tesseract_path(config::load_config()));
+    } catch (const std::exception&) {
+        return config::resolve_tesseract("");
+    }
+}
+
 // Offers the characters of `mode` that the tracker kept because no template matched them. Each one
-// labelled becomes a template and leaves the unknown folder.
-void offer_unknown(const std::filesystem::path& base_dir, Mode mode, QWidget* parent, std::ostream& out) {
+// labelled becomes a template and leaves the unknown folder; one that is a piece marked as no
+// character before leaves it at once, unasked.
+void offer_unknown(const std::filesystem::path& base_dir, Mode mode, QWidget* parent, const BuilderEnv& env) {
+    std::ostream& out = out_of(env);
     const ocr::TemplateKind kind = mode == Mode::Exp ? ocr::TemplateKind::Exp : ocr::TemplateKind::Level;
+    const std::filesystem::path template_dir =
+        base_dir / std::filesystem::path(std::string(mode_info(mode).template_dir));
+    ocr::TemplateSet known = ocr::load_template_folder(template_dir, mode_info(mode).characters);
+    ocr::add_not_characters(known, kind, template_dir.parent_path() / "not_characters");
     std::vector<ocr::GrayImage> segments;
     std::vector<std::filesystem::path> sources;
     for (ocr::UnknownSegment& kept :
          ocr::list_unknown_segments(base_dir / config::TEMPLATE_DIR_NAME / "unknown")) {
-        if (kept.kind == kind) {
-            segments.push_back(std::move(kept.image));
-            sources.push_back(std::move(kept.file));
+        if (kept.kind != kind) {
+            continue;
         }
+        if (known_proposal(kept.image, known, kind).source == Proposal::Remembered) {
+            std::error_code ec;
+            std::filesystem::remove(kept.file, ec);
+            out << "  Dropped " << config::path_to_utf8(kept.file) << ": marked as no character before"
+                << std::endl;
+            continue;
+        }
+        segments.push_back(std::move(kept.image));
+        sources.push_back(std::move(kept.file));
     }
     if (segments.empty()) {
         return;
     }
-    const std::filesystem::path template_dir =
-        base_dir / std::filesystem::path(std::string(mode_info(mode).template_dir));
     std::error_code ec;
     std::filesystem::create_directories(template_dir, ec);
     const std::size_t n = segments.size();
@@ -63,11 +94,21 @@ void offer_unknown(const std::filesystem::path& base_dir, Mode mode, QWidget* pa
                               .arg(n == 1 ? QStringLiteral("character") : QStringLiteral("characters"))
                               .arg(mode == Mode::Exp ? QStringLiteral("EXP") : QStringLiteral("level"));
     out << "[" << label.toStdString() << "]" << std::endl;
-    TemplateTool tool(std::move(segments), template_dir, mode, parent, label, out, std::move(sources));
+    // Apart from one another, as the reader meets them one by one.
+    constexpr int GAP = 30;
+    ToolOptions options{std::move(sources), tesseract_of(env)};
+    TemplateTool tool(ocr::line_of_segments(segments, GAP), template_dir, mode, parent, label, out,
+                      std::move(options));
     tool.run();
 }
 
 } // namespace
+
+ocr::SegmentLine segment_line(const ocr::GrayImage& prepared, int min_width) {
+    ocr::SegmentWork work;
+    std::vector<ocr::Span> spans = ocr::segment_spans(prepared, min_width, work);
+    return {std::move(work.normalized), std::move(spans)};
+}
 
 void main(const std::filesystem::path& base_dir, QWidget* parent, const QStringList& args,
           const BuilderEnv& env) {
@@ -75,10 +116,10 @@ void main(const std::filesystem::path& base_dir, QWidget* parent, const QStringL
     const bool exp_only = args.contains(QStringLiteral("--exp"));
     const bool level_only = !exp_only && args.contains(QStringLiteral("--level"));
     if (!level_only) {
-        offer_unknown(base_dir, Mode::Exp, parent, out_of(env));
+        offer_unknown(base_dir, Mode::Exp, parent, env);
     }
     if (!exp_only) {
-        offer_unknown(base_dir, Mode::Level, parent, out_of(env));
+        offer_unknown(base_dir, Mode::Level, parent, env);
     }
     if (exp_only) {
         _run_for_mode(base_dir, Mode::Exp, parent, qstr(mode_info(Mode::Exp).alone_label), env);
@@ -133,10 +174,9 @@ void _run_for_mode(const std::filesystem::path& base_dir, Mode mode, QWidget* pa
         return;
     }
 
-    std::vector<ocr::GrayImage> segments;
+    ocr::SegmentLine line;
     try {
-        segments =
-            ocr::segment_exp_image(ocr::read_png_gray(source, ocr::PREPARED_IMAGE_LIMITS), info.min_width);
+        line = segment_line(ocr::read_png_gray(source, ocr::PREPARED_IMAGE_LIMITS), info.min_width);
     } catch (const std::exception& e) {
         error_box(
             parent, QStringLiteral("Unreadable Image"),
@@ -144,8 +184,8 @@ void _run_for_mode(const std::filesystem::path& base_dir, Mode mode, QWidget* pa
         return;
     }
 
-    out << "[" << phase_label.toStdString() << "] found " << segments.size() << " segments." << std::endl;
-    if (segments.empty()) {
+    out << "[" << phase_label.toStdString() << "] found " << line.spans.size() << " segments." << std::endl;
+    if (line.spans.empty()) {
         error_box(
             parent, QStringLiteral("No Segments"),
             QStringLiteral("No digit segments found in the captured image.\n\nThis usually means the capture "
@@ -154,7 +194,8 @@ void _run_for_mode(const std::filesystem::path& base_dir, Mode mode, QWidget* pa
         return;
     }
 
-    TemplateTool tool(std::move(segments), template_dir, mode, parent, phase_label, out);
+    TemplateTool tool(std::move(line), template_dir, mode, parent, phase_label, out,
+                      ToolOptions{{}, tesseract_of(env)});
     tool.run();
 }
 

@@ -3,12 +3,14 @@
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include <QString>
 #include <QStringList>
 
 #include "make_templates/modes.h"
+#include "ocr/hud_text_reader.h"
 
 class QWidget;
 
@@ -20,7 +22,14 @@ namespace make_templates {
 struct BuilderEnv {
     std::function<bool(const std::string& title)> game_visible;
     std::ostream* out = nullptr; // console lines; standard output when null
+    // The Tesseract that proposes characters; by default the one the tracker found at start-up,
+    // else the one the configuration and the usual places give. Nothing: no Tesseract.
+    std::function<std::optional<std::filesystem::path>()> tesseract;
 };
+
+// The segments of a prepared image as the reader cuts them (with `min_width`), in the image they
+// were cut from, scaled to height 100.
+ocr::SegmentLine segment_line(const ocr::GrayImage& prepared, int min_width);
 
 // Runs the phases chosen by `args` ("--exp" alone, else "--level" alone, else both in order),
 // each to its end however it ends, then prints "Done.". Error boxes are owned by `parent`.

@@ -15,6 +15,9 @@ KeyAction key_action(int key, const QString& text) {
         return {KeyAction::Remove};
     case Qt::Key_Escape:
         return {KeyAction::Close};
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return {KeyAction::AcceptAll};
     default:
         break;
     }
@@ -24,6 +27,9 @@ KeyAction key_action(int key, const QString& text) {
     const QChar c = text.at(0);
     if (c.isDigit() && c.unicode() < 128) {
         return {KeyAction::Save, static_cast<char>(c.unicode())};
+    }
+    if (c == QLatin1Char('x') || c == QLatin1Char('X')) {
+        return {KeyAction::NotCharacter};
     }
     for (char accepted : {'[', ']', '.', '%'}) {
         if (c == QLatin1Char(accepted)) {

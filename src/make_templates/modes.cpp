@@ -12,7 +12,8 @@ constexpr ModeInfo EXP_MODE{
     "EXP templates",
     "Step 1 of 2 \u2014 EXP templates",
     "0123456789[].%",
-    "Press the key matching the shown character (0-9 [ ] . %)  |  Space skip  |  Backspace back  |  Esc quit",
+    "0-9 [ ] . %: save as that character  |  X: no character  |  Enter: accept all proposals\n"
+    "Space: skip  |  Backspace: back  |  Del, then a key: remove a template  |  Esc: quit",
 };
 
 constexpr ModeInfo LEVEL_MODE{
@@ -23,7 +24,8 @@ constexpr ModeInfo LEVEL_MODE{
     "Level templates",
     "Step 2 of 2 \u2014 Level templates",
     "0123456789",
-    "Press the key matching the shown character (0-9)  |  Space skip  |  Backspace back  |  Esc quit",
+    "0-9: save as that digit  |  X: no character  |  Enter: accept all proposals\n"
+    "Space: skip  |  Backspace: back  |  Del, then a key: remove a template  |  Esc: quit",
 };
 
 } // namespace

@@ -15,7 +15,7 @@ struct ModeInfo {
     std::string_view alone_label;  // phase label when this mode runs alone
     std::string_view step_label;   // phase label in the two-step run
     std::string_view characters;   // characters of the missing line, in order
-    std::string_view key_hint;
+    std::string_view key_hint;     // two lines, so that it fits a small screen
 };
 
 const ModeInfo& mode_info(Mode mode);

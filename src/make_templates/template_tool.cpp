@@ -1,26 +1,25 @@
+// The builder window: its layout, its size on the screen, and what it shows.
 #include "make_templates/template_tool.h"
 
 #include <algorithm>
 #include <exception>
 #include <ostream>
 
-#include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
 
 #include "config/paths.h"
-#include "make_templates/key_table.h"
+#include "make_templates/strip_picture.h"
 #include "make_templates/template_files.h"
-#include "ocr/png_io.h"
-#include "ocr/segmentation.h"
-#include "ocr/templates.h"
+#include "ocr/not_characters.h"
+#include "ocr/template_folder.h"
 
 namespace make_templates {
 
@@ -49,49 +48,66 @@ QPixmap enlarged(const ocr::GrayImage& seg, int scale) {
         image.scaled(seg.width * scale, seg.height * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation));
 }
 
-// The strip is drawn at most this wide; a longer one is scaled down.
+// The strip is drawn at most this wide and this high (labels included); a longer one is scaled
+// down, and a small screen gets a lower one.
 constexpr int STRIP_MAX_WIDTH = 760;
-constexpr int STRIP_GAP = 8;
-constexpr int STRIP_LABEL_HEIGHT = 20;
+constexpr int STRIP_HEIGHTS[] = {136, 96, 66};
+// The window's frame and title bar, which are not known before the window is shown.
+constexpr int FRAME_WIDTH = 16;
+constexpr int FRAME_HEIGHT = 40;
 
-std::optional<std::vector<std::uint8_t>> file_bytes(const std::filesystem::path& file) {
-    QFile f(QString::fromStdU16String(file.u16string()));
-    if (!f.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    const QByteArray data = f.readAll();
-    return std::vector<std::uint8_t>(data.begin(), data.end());
+const QString NO_CHARACTER = QStringLiteral("\u00d7");
+
+StripLabel strip_label(const QString& text, const char* colour) {
+    return {text, QColor(colour)};
 }
 
 } // namespace
 
-TemplateTool::TemplateTool(std::vector<ocr::GrayImage> segments_, std::filesystem::path template_dir_,
-                           Mode mode, QWidget* parent, const QString& phase_label, std::ostream& out,
-                           std::vector<std::filesystem::path> sources)
-    : QDialog(parent), segments(std::move(segments_)), template_dir(std::move(template_dir_)),
-      _parent(parent), _phase_label(phase_label), _mode(mode), _out(out), _sources(std::move(sources)) {
-    _sources.resize(segments.size());
+TemplateTool::TemplateTool(ocr::SegmentLine line, std::filesystem::path template_dir_, Mode mode,
+                           QWidget* parent, const QString& phase_label, std::ostream& out,
+                           ToolOptions options)
+    : QDialog(parent), _line(std::move(line)), template_dir(std::move(template_dir_)),
+      _not_characters_dir(template_dir.parent_path() / "not_characters"), _parent(parent),
+      _phase_label(phase_label), _mode(mode),
+      _kind(mode == Mode::Exp ? ocr::TemplateKind::Exp : ocr::TemplateKind::Level), _out(out),
+      _options(std::move(options)) {
+    for (const ocr::Span& span : _line.spans) {
+        ocr::GrayImage seg(span.end - span.begin, _line.image.height);
+        for (int y = 0; y < seg.height; ++y) {
+            std::copy_n(_line.image.row(y) + span.begin, seg.width, seg.row(y));
+        }
+        segments.push_back(std::move(seg));
+    }
+    _options.sources.resize(segments.size());
     _labels.resize(segments.size());
     _saved.resize(segments.size());
-    const auto kind = mode == Mode::Exp ? ocr::TemplateKind::Exp : ocr::TemplateKind::Level;
-    const auto known = mode == Mode::Exp ? ocr::_digit_templates() : ocr::_level_templates();
-    for (const ocr::GrayImage& seg : segments) {
-        _read_as.push_back(ocr::match_segment(seg, *known, ocr::unknown_score(kind)).first);
-    }
+    _skipped.resize(segments.size());
+    _proposals.resize(segments.size());
+
     setWindowModality(Qt::ApplicationModal);
     setWindowTitle(
         QStringLiteral("Template Builder [%1] \u2014 identify each character and press its key")
             .arg(QString::fromUtf8(mode_info(mode).name.data(), int(mode_info(mode).name.size()))));
     _set_icon(this);
+    _build_layout();
+    _refresh_known();
+    idx = _next_offered(0);
+    _fit_to_screen();
+    _show();
+    _position_near_parent(this, _parent);
+    _start_reader();
+}
 
+void TemplateTool::_build_layout() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     // The window follows its contents and cannot be resized by hand.
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    if (!phase_label.isEmpty()) {
+    if (!_phase_label.isEmpty()) {
         layout->addSpacing(10);
-        layout->addWidget(make_label(phase_label, courier(13, true), QStringLiteral("#b8860b"), this), 0,
+        layout->addWidget(make_label(_phase_label, courier(13, true), QStringLiteral("#b8860b"), this), 0,
                           Qt::AlignHCenter);
     }
     layout->addSpacing(10);
@@ -100,6 +116,8 @@ TemplateTool::TemplateTool(std::vector<ocr::GrayImage> segments_, std::filesyste
     layout->addSpacing(4);
     lbl_missing = make_label(QString(), courier(10), QString(), this);
     layout->addWidget(lbl_missing, 0, Qt::AlignHCenter);
+    lbl_looks = make_label(QString(), courier(10), QStringLiteral("#555555"), this);
+    layout->addWidget(lbl_looks, 0, Qt::AlignHCenter);
     layout->addSpacing(4);
 
     // The whole strip gives the context: where the shown segment sits and what is known around it.
@@ -109,6 +127,8 @@ TemplateTool::TemplateTool(std::vector<ocr::GrayImage> segments_, std::filesyste
     lbl_strip->setAlignment(Qt::AlignCenter);
     strip_row->addWidget(lbl_strip, 0, Qt::AlignHCenter);
     layout->addLayout(strip_row);
+    lbl_proposal = make_label(QString(), courier(11, true), QStringLiteral("#1f5fbf"), this);
+    layout->addWidget(lbl_proposal, 0, Qt::AlignHCenter);
 
     auto* image_row = new QHBoxLayout();
     image_row->setContentsMargins(20, 4, 20, 4);
@@ -119,20 +139,40 @@ TemplateTool::TemplateTool(std::vector<ocr::GrayImage> segments_, std::filesyste
     layout->addLayout(image_row);
 
     layout->addSpacing(4);
-    const ModeInfo& info = mode_info(mode);
-    layout->addWidget(make_label(QString::fromUtf8(info.key_hint.data(), int(info.key_hint.size())),
-                                 courier(10), QStringLiteral("#555555"), this),
-                      0, Qt::AlignHCenter);
-    layout->addWidget(
-        make_label(QStringLiteral("Left also goes back and undoes that save  |  Del then a key: "
-                                  "remove that template"),
-                   courier(10), QStringLiteral("#555555"), this),
-        0, Qt::AlignHCenter);
+    const ModeInfo& info = mode_info(_mode);
+    QLabel* hint = make_label(QString::fromUtf8(info.key_hint.data(), int(info.key_hint.size())), courier(10),
+                              QStringLiteral("#555555"), this);
+    hint->setContentsMargins(20, 0, 20, 0);
+    layout->addWidget(hint, 0, Qt::AlignHCenter);
     layout->addSpacing(10);
+}
 
-    _refresh_missing();
-    _show();
-    _position_near_parent(this, _parent);
+void TemplateTool::_fit_to_screen() {
+    const QScreen* screen = _parent != nullptr ? _parent->screen() : QGuiApplication::primaryScreen();
+    int widest = 1;
+    int highest = 1;
+    for (const ocr::GrayImage& seg : segments) {
+        widest = std::max(widest, seg.width);
+        highest = std::max(highest, seg.height);
+    }
+    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    _strip_max_width = std::max(100, std::min(STRIP_MAX_WIDTH, area.width() - FRAME_WIDTH - 40));
+    // The largest enlargement and strip that let the whole window fit; the segment gets smaller
+    // first, since the strip shows where it sits.
+    for (int strip_height : STRIP_HEIGHTS) {
+        _strip_max_height = strip_height;
+        for (_scale = DISPLAY_SCALE; _scale >= 1; --_scale) {
+            lbl_img->setFixedSize(widest * _scale, highest * _scale);
+            _draw_strip();
+            layout()->activate();
+            if (sizeHint().height() + FRAME_HEIGHT <= area.height() &&
+                sizeHint().width() + FRAME_WIDTH <= area.width()) {
+                return;
+            }
+        }
+    }
+    _scale = 1; // a screen smaller than this is not one the game runs on
+    lbl_img->setFixedSize(widest, highest);
 }
 
 void TemplateTool::run() {
@@ -150,53 +190,58 @@ QString TemplateTool::missing_text() const {
     return lbl_missing->text();
 }
 
+QString TemplateTool::proposal_text() const {
+    return lbl_proposal->text();
+}
+
+QString TemplateTool::_label_of(std::size_t i) const {
+    if (_labels[i]) {
+        return _labels[i]->kind == Proposal::NotCharacter ? NO_CHARACTER
+                                                          : QString(QChar::fromLatin1(_labels[i]->character));
+    }
+    switch (_proposals[i].kind) {
+    case Proposal::Character:
+        return QString(QChar::fromLatin1(_proposals[i].character));
+    case Proposal::NotCharacter:
+        return NO_CHARACTER;
+    case Proposal::None:
+        break;
+    }
+    return QStringLiteral("?");
+}
+
 QString TemplateTool::labels_text() const {
     QString text;
     for (std::size_t i = 0; i < segments.size(); ++i) {
-        text += _labels[i] ? QString(QChar::fromLatin1(*_labels[i])) : QString::fromStdString(_read_as[i]);
+        text += _label_of(i);
     }
     return text;
 }
 
-void TemplateTool::_draw_strip() {
-    int width = STRIP_GAP;
-    for (const ocr::GrayImage& seg : segments) {
-        width += seg.width + STRIP_GAP;
-    }
-    const double scale = std::min(1.0, double(STRIP_MAX_WIDTH) / width);
-    const int seg_height = int(ocr::_SEG_HEIGHT * scale);
-    QPixmap strip(int(width * scale), seg_height + 2 * STRIP_GAP + STRIP_LABEL_HEIGHT);
-    strip.fill(QColor("#ffffff"));
-    QPainter p(&strip);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setFont(courier(11, true));
-    double x = STRIP_GAP;
+void TemplateTool::_refresh_known() {
+    _known = ocr::load_template_folder(template_dir, mode_info(_mode).characters);
+    ocr::add_not_characters(_known, _kind, _not_characters_dir);
     for (std::size_t i = 0; i < segments.size(); ++i) {
-        const ocr::GrayImage& seg = segments[i];
-        const QImage image(seg.pixels.data(), seg.width, seg.height, seg.width, QImage::Format_Grayscale8);
-        const QRectF box(x * scale, STRIP_GAP, seg.width * scale, seg_height);
-        p.drawImage(box, image);
-        if (static_cast<int>(i) == idx) {
-            p.setPen(QPen(QColor("#d02020"), 2));
-            p.drawRect(box.adjusted(-3, -3, 3, 3));
-        }
-        // Labels typed here in green, what the loaded templates read in grey.
-        p.setPen(QColor(_labels[i] ? "#007a1f" : "#888888"));
-        const QString label =
-            _labels[i] ? QString(QChar::fromLatin1(*_labels[i])) : QString::fromStdString(_read_as[i]);
-        p.drawText(QRectF(box.left() - STRIP_GAP, STRIP_GAP + seg_height + 2, box.width() + 2 * STRIP_GAP,
-                          STRIP_LABEL_HEIGHT),
-                   Qt::AlignCenter, label);
-        x += seg.width + STRIP_GAP;
+        _proposals[i] = known_proposal(segments[i], _known, _kind);
     }
-    p.end();
-    lbl_strip->setPixmap(strip);
+    add_reader_proposals(_proposals, _read, segments, _known);
+    _refresh_missing();
 }
 
-void TemplateTool::keyPressEvent(QKeyEvent* event) {
-    // Every key goes to the builder; the dialog's own Escape and Return handling is not used.
-    _on_key(event->key(), event->text());
-    event->accept();
+void TemplateTool::_draw_strip() {
+    std::vector<StripLabel> labels;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const char* colour = "#aaaaaa"; // no proposal
+        if (_labels[i]) {
+            colour = "#007a1f";
+        } else if (_proposals[i].source == Proposal::Reader) {
+            colour = "#1f5fbf";
+        } else if (_proposals[i].source != Proposal::Nobody) {
+            colour = "#555555";
+        }
+        labels.push_back(strip_label(_label_of(i), colour));
+    }
+    lbl_strip->setPixmap(strip_picture(segments, labels, idx, _strip_max_width, _strip_max_height));
 }
 
 void TemplateTool::_show() {
@@ -204,12 +249,32 @@ void TemplateTool::_show() {
         done(QDialog::Accepted);
         return;
     }
-    _photo = enlarged(segments[static_cast<std::size_t>(idx)], DISPLAY_SCALE);
+    const auto i = static_cast<std::size_t>(idx);
+    _photo = enlarged(segments[i], _scale);
     lbl_img->setPixmap(_photo);
     _draw_strip();
     lbl_info->setText(QStringLiteral("Which character is this? Press its key to save.   (%1 / %2)")
                           .arg(idx + 1)
                           .arg(segments.size()));
+    // Short enough never to widen the window while it is shown.
+    const Proposal& p = _proposals[i];
+    QString proposal;
+    if (p.kind == Proposal::Character) {
+        proposal = QStringLiteral("Proposed: %1 (%2)")
+                       .arg(QChar::fromLatin1(p.character))
+                       .arg(p.source == Proposal::Reader ? QStringLiteral("read by Tesseract")
+                                                         : QStringLiteral("its template matches"));
+    } else if (p.kind == Proposal::NotCharacter) {
+        proposal = QStringLiteral("Proposed: no character (%1)")
+                       .arg(p.source == Proposal::Block        ? QStringLiteral("a solid block")
+                            : p.source == Proposal::Remembered ? QStringLiteral("marked so before")
+                                                               : QStringLiteral("a piece, or two in one"));
+    } else if (_reading) {
+        proposal = QStringLiteral("Reading the characters with Tesseract\u2026");
+    } else {
+        proposal = QStringLiteral("No proposal: press its key, X for no character, or Space");
+    }
+    lbl_proposal->setText(proposal);
 }
 
 void TemplateTool::_refresh_missing() {
@@ -217,135 +282,43 @@ void TemplateTool::_refresh_missing() {
     if (missing.empty()) {
         lbl_missing->setText(QStringLiteral("All templates present \u2713"));
         lbl_missing->setStyleSheet(QStringLiteral("color: #007a1f;"));
-        return;
+    } else {
+        QStringList chars;
+        for (char c : missing) {
+            chars << QString(QChar::fromLatin1(c));
+        }
+        lbl_missing->setText(QStringLiteral("Missing: ") + chars.join(QLatin1Char(' ')));
+        lbl_missing->setStyleSheet(QStringLiteral("color: #b00020;"));
     }
-    QStringList chars;
-    for (char c : missing) {
-        chars << QString(QChar::fromLatin1(c));
+    // The further looks, so that one learned wrongly can be found and removed.
+    QStringList looks;
+    for (char c : mode_info(_mode).characters) {
+        const std::size_t n = template_files_of(c, template_dir).size();
+        if (n > 1) {
+            looks << QStringLiteral("%1 (%2)").arg(QChar::fromLatin1(c)).arg(n);
+        }
     }
-    lbl_missing->setText(QStringLiteral("Missing: ") + chars.join(QLatin1Char(' ')));
-    lbl_missing->setStyleSheet(QStringLiteral("color: #b00020;"));
+    lbl_looks->setVisible(!looks.isEmpty());
+    lbl_looks->setText(QStringLiteral("Several looks: ") + looks.join(QStringLiteral(", ")) +
+                       QStringLiteral("  \u2014  Del, then the key, lists them"));
 }
 
-void TemplateTool::_on_key(int key, const QString& text) {
-    const KeyAction action = key_action(key, text);
-    if (_removing) {
-        // Delete asked which template to remove: a character's key names it, any other key cancels.
-        _removing = false;
-        if (action.kind == KeyAction::Save) {
-            _remove_template(action.character);
-        }
-        _show();
-        return;
+void TemplateTool::keyPressEvent(QKeyEvent* event) {
+    // Every key goes to the builder; the dialog's own Escape and Return handling is not used. A
+    // key held down labels one segment, not every segment after it.
+    if (!event->isAutoRepeat()) {
+        _on_key(event->key(), event->text());
     }
-    switch (action.kind) {
-    case KeyAction::Save:
-        _save_current(action.character);
-        ++idx;
-        _show();
-        break;
-    case KeyAction::Skip:
-        _out << "  Skipped segment " << idx + 1 << std::endl;
-        ++idx;
-        _show();
-        break;
-    case KeyAction::Back:
-        if (idx > 0) {
-            --idx;
-            _undo_save(idx);
-            _show();
-        }
-        break;
-    case KeyAction::Remove:
-        _removing = true;
-        lbl_info->setText(QStringLiteral("Remove which template? Press its key (any other key cancels)."));
-        break;
-    case KeyAction::Close:
-        done(QDialog::Rejected);
-        break;
-    case KeyAction::Nothing:
-        break;
-    }
+    event->accept();
 }
 
-void TemplateTool::_save_current(char character) {
-    const auto i = static_cast<std::size_t>(idx);
-    // A character seen while tracking is a look of it that the templates lack: it is kept beside
-    // them, so that neither look is refused afterwards.
-    const bool another_look = !_sources[i].empty();
-    std::filesystem::path file = template_dir / ocr::template_file_name(character).value_or("");
-    try {
-        file = template_path(character, template_dir, another_look);
-        std::optional<std::vector<std::uint8_t>> before = file_bytes(file);
-        save_template(character, segments[i], file, _out);
-        _saved[i] = SavedFile{file, std::move(before)};
-        _labels[i] = character;
-        if (!_sources[i].empty()) {
-            std::error_code ec;
-            std::filesystem::remove(_sources[i], ec);
-        }
-    } catch (const std::exception& e) {
-        // The user learns which file failed; the builder then goes on with the next segment.
-        QMessageBox::critical(
-            this, QStringLiteral("Template Not Saved"),
-            QStringLiteral("Could not write %1.\n\n%2")
-                .arg(QString::fromStdU16String(file.u16string()), QString::fromUtf8(e.what())));
-        // Take the keyboard back for the next segment (without a window manager nobody else does).
-        activateWindow();
-    }
-    _refresh_missing();
-}
-
-void TemplateTool::_undo_save(int segment) {
-    const auto i = static_cast<std::size_t>(segment);
-    _labels[i].reset();
-    if (!_saved[i]) {
-        return;
-    }
-    const SavedFile saved = std::move(*_saved[i]);
-    _saved[i].reset();
-    try {
-        if (saved.before) {
-            ocr::write_file_atomically(*saved.before, saved.file);
-        } else {
-            std::filesystem::remove(saved.file);
-        }
-        if (!_sources[i].empty()) {
-            ocr::write_png_gray(segments[i], _sources[i]);
-        }
-        _out << "  Undid template " << config::path_to_utf8(saved.file) << std::endl;
-    } catch (const std::exception& e) {
-        QMessageBox::critical(
-            this, QStringLiteral("Template Not Restored"),
-            QStringLiteral("Could not restore %1.\n\n%2")
-                .arg(QString::fromStdU16String(saved.file.u16string()), QString::fromUtf8(e.what())));
-        activateWindow();
-    }
-    _refresh_missing();
-}
-
-void TemplateTool::_remove_template(char character) {
-    // The character goes with all its looks.
-    for (const std::filesystem::path& file : template_files_of(character, template_dir)) {
-        std::error_code ec;
-        if (std::filesystem::remove(file, ec)) {
-            _out << "  Removed template for '" << character << "' -> " << config::path_to_utf8(file)
-                 << std::endl;
-        } else if (ec) {
-            QMessageBox::critical(
-                this, QStringLiteral("Template Not Removed"),
-                QStringLiteral("Could not remove %1.\n\n%2")
-                    .arg(QString::fromStdU16String(file.u16string()), QString::fromStdString(ec.message())));
-            activateWindow();
-        }
-        // Saves made here for that file can no longer be undone into it.
-        for (auto& saved : _saved) {
-            if (saved && saved->file == file) {
-                saved.reset();
-            }
-        }
-    }
-    _refresh_missing();
+void TemplateTool::_error_box(const QString& title, const QString& what, const std::filesystem::path& file,
+                              const QString& why) {
+    QMessageBox::critical(
+        this, title,
+        QStringLiteral("%1 %2.\n\n%3").arg(what, QString::fromStdU16String(file.u16string()), why));
+    // Take the keyboard back for the next key (without a window manager nobody else does).
+    activateWindow();
 }
 
 void _position_near_parent(QWidget* win, QWidget* parent) {
@@ -368,7 +341,7 @@ void _position_near_parent(QWidget* win, QWidget* parent) {
             x = main.x() - pw - 4;
         }
         x = std::max(area.left(), std::min(x, area.right() + 1 - pw));
-        y = std::max(area.top(), std::min(y, area.bottom() + 1 - ph));
+        y = std::max(area.top(), std::min(y, area.bottom() + 1 - ph - FRAME_HEIGHT));
     }
     win->move(x, y);
 }

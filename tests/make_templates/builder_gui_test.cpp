@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include "config/tesseract_lookup.h"
 #include "hud_fixture.h"
 #include "ocr/png_io.h"
 #include "ocr/segmentation.h"
@@ -22,6 +23,7 @@ namespace {
 
 const std::string EXP_TITLE = "Template Builder [exp] \u2014 identify each character and press its key";
 const std::string LEVEL_TITLE = "Template Builder [level] \u2014 identify each character and press its key";
+const std::string NO_TESSERACT = "  Tesseract not found: only the templates propose characters.";
 
 // Bit depth and colour type from the PNG header: (8, 0) is 8-bit gray.
 std::pair<int, int> png_format(const fs::path& file) {
@@ -73,7 +75,7 @@ TEST_F(BuilderGui, ExpKeysSaveSkipGoBackAndEscape) {
     const std::vector<ocr::GrayImage> segments = ocr::segment_exp_image(strip, 10);
     ASSERT_EQ(segments.size(), 7u);
 
-    auto host = start({QStringLiteral("--exp")});
+    auto host = start({QStringLiteral("--exp"), QStringLiteral("--no-tesseract")});
     const std::string window = wait_window(EXP_TITLE);
     // Placed 4 pixels right of the main window (100, 100, 300 wide), at its height.
     const Geometry g = window_geometry(window);
@@ -81,8 +83,8 @@ TEST_F(BuilderGui, ExpKeysSaveSkipGoBackAndEscape) {
     EXPECT_EQ(g.y, 100);
     EXPECT_GE(g.height, 400) << "a segment 100 high shows 400 high";
 
-    for (const char* k : {"1", "2", "5", "shift+5", "shift", "Return", "Right", "a", "space", "BackSpace",
-                          "period", "Escape"}) {
+    for (const char* k :
+         {"1", "2", "5", "shift+5", "shift", "Right", "a", "space", "BackSpace", "period", "Escape"}) {
         key(k);
     }
     ASSERT_TRUE(host->wait_finished()) << host->error_output();
@@ -92,6 +94,7 @@ TEST_F(BuilderGui, ExpKeysSaveSkipGoBackAndEscape) {
                                  "GAME CHECK: Velmorra",
                                  "  Pre-capture for exp skipped: no region configured.",
                                  "[EXP templates] found 7 segments.",
+                                 NO_TESSERACT,
                                  saved_line('1', "exp", "1.png"),
                                  saved_line('2', "exp", "2.png"),
                                  saved_line('5', "exp", "5.png"),
@@ -122,7 +125,7 @@ TEST_F(BuilderGui, LevelBracketBackspaceOnFirstAndSpaceOnLast) {
     write_debug_image(dir.path(), "level", strip);
     const std::vector<ocr::GrayImage> segments = ocr::segment_exp_image(strip, 3);
 
-    auto host = start({QStringLiteral("--level")});
+    auto host = start({QStringLiteral("--level"), QStringLiteral("--no-tesseract")});
     wait_window(LEVEL_TITLE);
     for (const char* k : {"BackSpace", "bracketleft", "7", "space"}) {
         key(k);
@@ -133,6 +136,7 @@ TEST_F(BuilderGui, LevelBracketBackspaceOnFirstAndSpaceOnLast) {
                                  "GAME CHECK: Velmorra",
                                  "  Pre-capture for level skipped: no region configured.",
                                  "[Level templates] found 3 segments.",
+                                 NO_TESSERACT,
                                  saved_line('[', "level", "bracket_open.png"),
                                  saved_line('7', "level", "7.png"),
                                  "  Skipped segment 3",
@@ -177,7 +181,7 @@ TEST_F(BuilderGui, FileThatCannotBeWrittenGivesABoxAndGoesOn) {
     write_debug_image(dir.path(), "exp", block_strip(3));
     // A folder where "5.png" should go: the file cannot be put in its place.
     fs::create_directories(dir.path() / "templates" / "exp" / "5.png");
-    auto host = start({QStringLiteral("--exp")});
+    auto host = start({QStringLiteral("--exp"), QStringLiteral("--no-tesseract")});
     wait_window(EXP_TITLE);
     key("5");
     dismiss_box("Template Not Saved");
@@ -188,6 +192,45 @@ TEST_F(BuilderGui, FileThatCannotBeWrittenGivesABoxAndGoesOn) {
     const auto lines = host->lines_with("  Saved");
     EXPECT_EQ(lines, std::vector<std::string>{saved_line('6', "exp", "6.png")});
     EXPECT_TRUE(fs::is_directory(dir.path() / "templates" / "exp" / "5.png"));
+}
+
+// The strip a new player meets at 1366x768 ("56[2.20%]", its "0" cut in two), with the real
+// Tesseract: Enter takes every proposal, the pieces of the "0" are marked as no character, and a
+// second run knows everything and writes nothing.
+TEST_F(BuilderGui, EnterTakesTheProposalsOfTheWholeStrip) {
+    write_debug_image(
+        dir.path(), "exp",
+        ocr::read_png_gray(fs::path(FIXTURE_DIR) / "exp_1366x768_56.png", ocr::PREPARED_IMAGE_LIMITS));
+    if (!config::resolve_tesseract("")) {
+        GTEST_SKIP() << "needs Tesseract";
+    }
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        auto host = start({QStringLiteral("--exp")});
+        wait_window(EXP_TITLE);
+        // A bound for a failure only: the line comes as soon as Tesseract has read the strip.
+        const auto proposed = host->wait_for_line("  Proposed: ", 120s);
+        EXPECT_EQ(proposed.value_or(""), "  Proposed: 56[22--]");
+        key("Return");
+        ASSERT_TRUE(host->wait_finished()) << host->error_output();
+        const std::vector<std::string> saved = host->lines_with("  Saved");
+        const std::vector<std::string> marked = host->lines_with("  Marked");
+        if (run == 0) {
+            EXPECT_EQ(saved, (std::vector<std::string>{
+                                 saved_line('5', "exp", "5.png"), saved_line('6', "exp", "6.png"),
+                                 saved_line('[', "exp", "bracket_open.png"), saved_line('2', "exp", "2.png"),
+                                 saved_line(']', "exp", "bracket_close.png")}));
+            const fs::path pieces = dir.path() / "templates" / "not_characters";
+            EXPECT_EQ(marked,
+                      (std::vector<std::string>{
+                          "  Marked segment 6 as no character -> " + (pieces / "exp_1.png").string(),
+                          "  Marked segment 7 as no character -> " + (pieces / "exp_2.png").string()}));
+        } else {
+            EXPECT_TRUE(saved.empty());
+            EXPECT_TRUE(marked.empty());
+        }
+        EXPECT_EQ(host->lines().back(), "HISTORY: Templates reloaded (EXP: 4, Level: 0)");
+    }
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // A stand-in main window that runs "Rebuild Templates" once, driven from outside with xdotool.
-// Usage: builder_host <writable dir> [--exp] [--level] [--game-closed]
+// Usage: builder_host <writable dir> [--exp] [--level] [--game-closed] [--no-tesseract]
 // Console lines of the builder and "HISTORY: {line}" / "FLAG REFRESHED" lines go to standard
 // output; it ends when the rebuild has returned.
 #include <cstdio>
@@ -15,11 +15,13 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fputs("usage: builder_host <writable dir> [--exp] [--level] [--game-closed]\n", stderr);
+        std::fputs("usage: builder_host <writable dir> [--exp] [--level] [--game-closed] [--no-tesseract]\n",
+                   stderr);
         return 2;
     }
     config::set_directories(argv[1], argv[1]);
     const bool game_closed = QCoreApplication::arguments().contains(QStringLiteral("--game-closed"));
+    const bool no_tesseract = QCoreApplication::arguments().contains(QStringLiteral("--no-tesseract"));
 
     QLabel window(QStringLiteral("main window"));
     window.setWindowTitle(QStringLiteral("Builder Host"));
@@ -34,6 +36,9 @@ int main(int argc, char** argv) {
         std::cout << "GAME CHECK: " << title << std::endl;
         return !game_closed;
     };
+    if (no_tesseract) {
+        env.tesseract = [] { return std::optional<std::filesystem::path>(); };
+    }
     QTimer::singleShot(0, &window, [&] {
         make_templates::rebuild_templates(&window, hooks, env);
         QApplication::quit();
