@@ -8,7 +8,7 @@
 namespace ocr {
 
 void add_template(TemplateSet& set, std::string character, const GrayImage& image) {
-    set.entries.emplace_back(std::move(character), resize_lanczos(image, _MATCH_WIDTH, _MATCH_HEIGHT));
+    set.add(std::move(character), resize_lanczos(image, _MATCH_WIDTH, _MATCH_HEIGHT));
 }
 
 TemplateSet load_template_folder(const std::filesystem::path& dir, std::string_view characters) {

@@ -1,5 +1,7 @@
 #include "ocr/unknown_characters.h"
 
+#include "ocr/not_characters.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include "config/paths.h"
 #include "ocr/image_ops.h"
 #include "ocr/ink_shape.h"
+#include "ocr/not_characters.h"
 #include "ocr/png_io.h"
 #include "ocr/readers.h"
 #include "ocr/segmentation.h"
@@ -229,6 +232,10 @@ bool keep_unknown_segment(TemplateKind kind, const GrayImage& segment, const std
 }
 
 bool keep_unknown_segment(TemplateKind kind, const GrayImage& segment) {
+    // A piece the player marked as no character in the builder is not offered again.
+    if (is_remembered_not_character(kind, segment)) {
+        return false;
+    }
     return keep_unknown_segment(kind, segment, unknown_dir());
 }
 

@@ -25,17 +25,6 @@ std::filesystem::path script(const TempDir& dir, const std::string& name, const 
     return file;
 }
 
-std::size_t temp_pngs_of_ours() {
-    std::size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
-        std::string name = entry.path().filename().string();
-        if (name.starts_with("exp_tracker_map_") && name.ends_with(".png")) {
-            ++count;
-        }
-    }
-    return count;
-}
-
 TEST(RunProcess, ArgumentsArriveUnchangedAndNoShellReadsThem) {
     TempDir dir;
     auto echo = script(dir, "echo-args", "for a in \"$@\"; do printf '[%s]' \"$a\"; done\n");
@@ -188,14 +177,12 @@ TEST(Tesseract, OptionsAndTheTemporaryImage) {
     TempDir dir;
     // Stands in for the engine: shows its arguments and whether the image exists while it runs.
     auto fake = script(dir, "tesseract", "printf '%s|' \"$@\"; [ -s \"$1\" ] && printf 'image-there'\n");
-    std::size_t before = temp_pngs_of_ours();
     std::string out = ocr::run_tesseract(fake, ocr::GrayImage(8, 8, 255));
     EXPECT_TRUE(out.ends_with("|stdout|--psm|6|--oem|3|image-there")) << out;
     std::filesystem::path image = out.substr(0, out.find('|'));
     EXPECT_EQ(image.parent_path(), std::filesystem::temp_directory_path());
     EXPECT_EQ(image.extension(), ".png");
     EXPECT_FALSE(std::filesystem::exists(image));
-    EXPECT_EQ(temp_pngs_of_ours(), before);
 
     // Removed also when the engine fails, and each read gets its own name.
     auto failing = script(dir, "failing", "printf '%s' \"$1\" >&2; exit 2\n");
@@ -212,7 +199,13 @@ TEST(Tesseract, OptionsAndTheTemporaryImage) {
         second = e.what();
     }
     EXPECT_NE(first, second);
-    EXPECT_EQ(temp_pngs_of_ours(), before);
+    // The engine printed the image's path; other programs' images in the shared temp folder do
+    // not count.
+    for (const std::string& what : {first, second}) {
+        const std::filesystem::path failed_image = what.substr(what.rfind(": ") + 2);
+        EXPECT_EQ(failed_image.parent_path(), std::filesystem::temp_directory_path()) << what;
+        EXPECT_FALSE(std::filesystem::exists(failed_image)) << what;
+    }
 }
 
 TEST(Tesseract, OutputThatIsNotUtf8IsCleanedLikeAnyText) {

@@ -7,6 +7,7 @@
 #include "ocr/png_io.h"
 #include "ocr/template_folder.h"
 #include "ocr/templates.h"
+#include "ocr/unknown_characters.h"
 #include "ocr_test_support.h"
 
 namespace {
@@ -83,6 +84,10 @@ TEST_F(NotCharactersTest, WhileTrackingTheFolderBesideTheTemplatesCounts) {
     EXPECT_EQ(ocr::not_characters_dir(), writable_ / "templates" / "not_characters");
     EXPECT_TRUE(ocr::is_remembered_not_character(ocr::TemplateKind::Exp, piece));
     EXPECT_FALSE(ocr::is_remembered_not_character(ocr::TemplateKind::Level, piece));
+    // Met again while tracking, it is not collected for the builder; another shape is.
+    EXPECT_FALSE(ocr::keep_unknown_segment(ocr::TemplateKind::Exp, piece));
+    EXPECT_EQ(ocr::count_unknown_segments().total(), 0);
+    EXPECT_TRUE(ocr::keep_unknown_segment(ocr::TemplateKind::Exp, bar(8, 22)));
     ocr::forget_not_characters(ocr::TemplateKind::Exp, ocr::not_characters_dir());
     EXPECT_FALSE(ocr::is_remembered_not_character(ocr::TemplateKind::Exp, piece));
 }
