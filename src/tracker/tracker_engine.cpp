@@ -47,7 +47,7 @@ TrackerEngine::TrackerEngine(TrackerView& view, config::Settings& settings, Trac
     if (!deps_.sleep) {
         deps_.sleep = threads_->sleeper();
     }
-    link_->map_reads = std::make_shared<MapReadQueue>(deps_.spawn);
+    link_->map_reads = std::make_shared<NewestJobQueue>(deps_.spawn, "automatic map read");
 }
 
 TrackerEngine::~TrackerEngine() {

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <optional>
 
-#include "tracker/map_read_queue.h"
+#include "tracker/newest_job_queue.h"
 
 namespace tracker {
 
@@ -48,7 +48,7 @@ struct WorkerLink : std::enable_shared_from_this<WorkerLink> {
     // The map-name recogniser turned out to be missing: the map region is no longer watched.
     std::atomic<bool> auto_map_missing{false};
     // The automatic map reads, one at a time; closed with the link.
-    std::shared_ptr<MapReadQueue> map_reads;
+    std::shared_ptr<NewestJobQueue> map_reads;
     // A READ MAP read has not ended yet; its worker clears it, also after the close.
     std::atomic<bool> map_read_running{false};
 
