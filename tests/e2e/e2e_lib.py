@@ -24,6 +24,10 @@ HUD_SIZE = "1920x1080"
 # with one template a character such readings are refused rather than guessed.
 HUD_LEVEL = 120
 HUD_EXP = 7012348
+# The map the simulator starts on; M goes on to the next one of map_names.json. The names of this
+# run read as they are drawn on both platforms (some others, drawn by Linux or by Wine, give the
+# map reader no text).
+HUD_MAP = "Ashford Crossing"
 # The colour of the tracker's own title bar (VELMORRA EXP TRACKER) in the default theme.
 TITLE_BAR_BG = "#d9a35c"
 # Where the tracker window goes: right of the simulator's client area.
@@ -87,12 +91,10 @@ class Harness:
         self.app.mkdir()
         self.platform.install(self.app)
 
-    def start_hud(self, exp_rate, level=HUD_LEVEL, exp=HUD_EXP, map_name=None):
+    def start_hud(self, exp_rate, level=HUD_LEVEL, exp=HUD_EXP, map_name=HUD_MAP):
         args = ["--size", self.args.hud_size, "--exp-rate", exp_rate, "--level", level, "--exp", exp,
-                "--state-file", self.platform.path_arg(self.state_file),
+                "--map", map_name, "--state-file", self.platform.path_arg(self.state_file),
                 "--history-file", self.platform.path_arg(self.work / "hud_history.jsonl")]
-        if map_name:
-            args += ["--map", map_name]
         cmd = self.platform.command(self.app, self.args.hud_sim, *args)
         proc = subprocess.Popen(cmd, cwd=self.work, env=self.env, stdout=subprocess.PIPE,
                                 stderr=open(self.work / "hud_sim.err", "a"), text=True)

@@ -289,25 +289,6 @@ def check_map_entry(h, first_map, second_map):
                    f"{time.ctime(appeared)}, '{first_map}' left at {time.ctime(left[-1])}")
 
 
-def track_without_map_reads(h):
-    """The tracking flow where Tesseract cannot be used: START, EXP rising, a level-up, STOP. Every
-    session is on the map "Unknown"."""
-    run_hud(h)
-    h.click(*h.tracker_point(*START))
-    h.history.expect(["Tracking started.", "Session started: Unknown"])
-    wait_session_long_enough(h)
-    level_before = h.hud_state()["level"]
-    press_on_hud(h, "l")
-    h.history.expect([f"Level-up! {level_before} -> {level_before + 1}", logged("Unknown"),
-                      "Session started: Unknown"])
-    wait_session_long_enough(h)
-    if h.args.shot:
-        h.window_shot(Path(h.args.shot))
-    h.click(*h.tracker_point(*STOP))
-    h.history.expect([logged("Unknown"), "Tracking stopped."])
-    return [("Unknown", HUD_LEVEL), ("Unknown", HUD_LEVEL + 1)]
-
-
 # --- 4. What is left behind ---
 
 def check_after_close(h):
@@ -326,7 +307,8 @@ def check_after_close(h):
     log_bytes = (h.app / "exp_tracker.log").read_bytes()
     check_line_breaks("exp_tracker.log", log_bytes, h.platform.line_break)
     log = log_bytes.decode("utf-8")
-    for line in ("\u2500\u2500 Velmorra EXP Tracker v", "[INFO] Using tesseract at: "):
+    tesseract = h.platform.tesseract_used(h.app)
+    for line in ("\u2500\u2500 Velmorra EXP Tracker v", f"[INFO] Using tesseract at: {tesseract or ''}"):
         if line not in log:
             raise Fail(f"log has no line with '{line}'")
     bad = [line for line in log.splitlines() if "[ERROR]" in line or "[CRITICAL]" in line]

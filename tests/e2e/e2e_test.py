@@ -19,12 +19,11 @@ simulator's window and ends by closing the program with SIGTERM and checking wha
 flow, else at the end of the stage.
 --folder names the programs' folder (default "app"); --tesseract is written to the configuration
 as tesseract_path.
---wine runs EXP_TRACKER and HUD_SIM as Windows programs (.exe, with the DLLs and Qt's plugin
-folders beside them) through RUN_IN_WINE, in the Wine prefix DIR, and closes the tracker with
-Alt+F4. Tesseract's output does not reach a Windows program there, so the tracking stage leaves
-out the map reads and changes: START, EXP rising, a level-up, STOP. When the two programs are
-not built, the run is skipped (status 77), unless EXPT_REQUIRE_WINDOWS_BUILD is set in the
-environment: then that is a failure.
+--wine runs EXP_TRACKER and HUD_SIM as Windows programs (.exe, with the DLLs, Qt's plugin folders
+and the shipped Tesseract beside them, which reads the maps) through RUN_IN_WINE, in the Wine
+prefix DIR, and closes the tracker with Alt+F4. When the two programs are not built, the run is
+skipped (status 77), unless EXPT_REQUIRE_WINDOWS_BUILD is set in the environment: then that is a
+failure.
 
 The history panel is read exactly from the program's log, which gets each of its lines. Every
 wait ends on what the window, the log or the simulator shows, never after a set time or a number
@@ -41,7 +40,7 @@ from e2e_lib import HUD_SIZE, Harness
 from e2e_platform import windows_build_missing
 from fail import Fail
 from e2e_steps import (auto_detected, build_templates, check_after_close, check_sessions, read_maps_untrained, set_exp_level_regions,
-                       set_map_region, track, track_without_map_reads)
+                       set_map_region, track)
 
 # What each stage does after the start, in order.
 STAGES = {
@@ -82,8 +81,6 @@ def main():
             h.start_tracker()
             sessions = None  # the (map, level) of each row the tracking stage expects
             for step in STAGES[args.through]:
-                if step is track and not h.platform.reads_maps:
-                    step = track_without_map_reads
                 sessions = step(h)
             if args.shot and sessions is None:
                 h.window_shot(Path(args.shot))
