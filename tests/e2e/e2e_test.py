@@ -13,8 +13,11 @@ simulator's window and ends by closing the program with SIGTERM and checking wha
   templates   the regions, then the templates built with the builder from the live HUD
   tracking    the whole flow (the default): START, EXP rising, the map read by itself, a level-up,
               a map change behind a loading screen entered without READ MAP, a loading screen on
-              the same map, READ MAP, STOP, and the session rows compared with what the simulator
-              showed
+              the same map, READ MAP, a level-up to a level with a digit the level templates lack
+              (followed by the drop of the EXP, then labelled while tracking, which corrects the
+              level), STOP, and the session rows compared with what the simulator showed: each
+              row's level, and its rate within 2 % of the simulator's (give or take what the
+              harness cannot see of when the readings were captured)
 --shot writes a picture of the main window beside the simulator: while tracking in the whole
 flow, else at the end of the stage.
 --folder names the programs' folder (default "app"); --tesseract is written to the configuration
@@ -79,7 +82,7 @@ def main():
             h.start_display()
             h.start_hud(exp_rate=0)
             h.start_tracker()
-            sessions = None  # the (map, level) of each row the tracking stage expects
+            sessions = None  # the rows the tracking stage expects
             for step in STAGES[args.through]:
                 sessions = step(h)
             if args.shot and sessions is None:
