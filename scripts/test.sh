@@ -27,13 +27,15 @@ cmake --preset asan -DEXPT_BUILD_UI=OFF "$warnings_as_errors"
 cmake --build --preset asan
 
 # One X display for every test that needs one, and one Wine server for the Windows tests;
-# both stopped by their process ids on the way out.
+# both stopped on the way out.
 display_fd=$(mktemp)
 xvfb_pid=""
 wineserver_pid=""
 cleanup() {
     if [[ -n "$wineserver_pid" ]]; then
-        kill "$wineserver_pid" 2>/dev/null || true
+        # Every process of the prefix goes too: Wine's own services would outlive a killed server
+        # and keep this script's output open.
+        wineserver -k 2>/dev/null || kill "$wineserver_pid" 2>/dev/null || true
         wait "$wineserver_pid" 2>/dev/null || true
     fi
     if [[ -n "$xvfb_pid" ]]; then

@@ -26,7 +26,7 @@ BORDER = 40
 SEG_HEIGHT = 100
 EXP_MIN_WIDTH, LEVEL_MIN_WIDTH = 10, 3
 MATCH_SIZE = (60, 100)
-UNKNOWN_RATIO, UNKNOWN_SCORE = 0.5, 40.0
+CLEAR_TOLERANCE, CLEAR_SHIFT, CLEAR_NEARER = 3, 3, 2
 
 _resampling = getattr(Image, "Resampling", Image)
 BILINEAR, LANCZOS = _resampling.BILINEAR, _resampling.LANCZOS
@@ -130,31 +130,80 @@ def to_match_size(segment_image):
     return segment_image.resize(MATCH_SIZE, LANCZOS)
 
 
-def match(segments, templates, chars):
-    """The character of each segment: the nearest template by mean absolute difference, or "?"
-    when it is not clearly nearer than the second."""
-    out = []
-    for seg in segments:
-        a = np.asarray(to_match_size(seg), dtype=np.int16)
-        scores = np.abs(templates - a).mean(axis=(1, 2))
-        order = np.argsort(scores, kind="stable")
-        best = scores[order[0]]
-        second = scores[order[1]] if len(order) > 1 else np.inf
-        out.append("?" if best > UNKNOWN_RATIO * second or best > UNKNOWN_SCORE else chars[order[0]])
+def grown(ink, by=CLEAR_TOLERANCE):
+    """Ink grown by `by` pixels every way (a square: the chessboard distance)."""
+    height, width = ink.shape[-2:]
+    pad = [(0, 0)] * (ink.ndim - 2) + [(by, by), (by, by)]
+    padded = np.pad(ink, pad)
+    out = np.zeros_like(ink)
+    for dy in range(2 * by + 1):
+        for dx in range(2 * by + 1):
+            out |= padded[..., dy:dy + height, dx:dx + width]
     return out
 
 
-def read_exp(rgb, templates, chars, png_path):
+def moved(mask, dx):
+    """The mask moved right by `dx` columns (left for a negative one)."""
+    out = np.zeros_like(mask)
+    if dx > 0:
+        out[..., dx:] = mask[..., :-dx]
+    elif dx < 0:
+        out[..., :dx] = mask[..., -dx:]
+    else:
+        out[...] = mask
+    return out
+
+
+class Looks:
+    """The templates at 60 x 100, their ink and their ink grown by the tolerance, made once."""
+
+    def __init__(self, chars, images):
+        self.chars, self.images = chars, images
+        self.ink = images < 128
+        self.grown = grown(self.ink)
+
+
+def match(segments, looks, stop=None):
+    """The character of each segment: the nearest template by mean absolute difference, or "?"
+    unless a look of that character explains the segment (every ink pixel of each within the
+    tolerance of the other's, moved by up to CLEAR_SHIFT columns) and any other character's look
+    that does is at least CLEAR_NEARER times as far. Ends after the first segment nearest `stop`
+    (Pillow's Lanczos may leave a "[" a pixel beyond the tolerance, and the work is what counts)."""
+    out = []
+    for seg in segments:
+        a = np.asarray(to_match_size(seg), dtype=np.int16)
+        scores = np.abs(looks.images - a).mean(axis=(1, 2))
+        best = int(np.argsort(scores, kind="stable")[0])
+        ink = a < 128
+        ink_grown = grown(ink)
+        explained = np.zeros(len(looks.chars), dtype=bool)
+        if ink.any():
+            for dx in range(-CLEAR_SHIFT, CLEAR_SHIFT + 1):
+                inside = ~(ink & ~moved(looks.grown, dx)).any(axis=(1, 2))
+                covered = ~(moved(looks.ink, dx) & ~ink_grown).any(axis=(1, 2))
+                explained |= inside & covered & looks.ink.any(axis=(1, 2))
+        same = np.array([c == looks.chars[best] for c in looks.chars])
+        own = scores[explained & same].min(initial=np.inf)
+        other = scores[explained & ~same].min(initial=np.inf)
+        clear = own < np.inf and (other == np.inf or (other > 0 and own * CLEAR_NEARER <= other))
+        out.append(looks.chars[best] if clear else "?")
+        if looks.chars[best] == stop:
+            out[-1] = stop
+            break
+    return out
+
+
+def read_exp(rgb, looks, png_path):
     prepared = prepare_exp(rgb)
     save_png(prepared, png_path)
-    text = "".join(match(segment(prepared, EXP_MIN_WIDTH), templates, chars))
+    text = "".join(match(segment(prepared, EXP_MIN_WIDTH), looks, stop="["))
     return text.split("[")[0]
 
 
-def read_level(rgb, templates, chars, png_path):
+def read_level(rgb, looks, png_path):
     prepared = prepare_level(rgb)
     save_png(prepared, png_path)
-    return "".join(match(segment(prepared, LEVEL_MIN_WIDTH), templates, chars))
+    return "".join(match(segment(prepared, LEVEL_MIN_WIDTH), looks))
 
 
 class Scene:
@@ -163,15 +212,15 @@ class Scene:
     def __init__(self):
         self.exp = to_image(pillow_hud.exp_capture("12345678[45.67%]", 0.9, 100))
         self.level = to_image(pillow_hud.level_capture("123", 200))
-        self.exp_chars, self.exp_templates = pillow_hud.make_templates(sys.modules[__name__], "exp")
-        self.level_chars, self.level_templates = pillow_hud.make_templates(sys.modules[__name__], "level")
+        self.exp_looks = Looks(*pillow_hud.make_templates(sys.modules[__name__], "exp"))
+        self.level_looks = Looks(*pillow_hud.make_templates(sys.modules[__name__], "level"))
         out = tempfile.mkdtemp()
         self.exp_png = os.path.join(out, "exp_preprocessed.png")
         self.level_png = os.path.join(out, "level_preprocessed.png")
 
     def poll(self):
-        return (read_exp(self.exp, self.exp_templates, self.exp_chars, self.exp_png),
-                read_level(self.level, self.level_templates, self.level_chars, self.level_png))
+        return (read_exp(self.exp, self.exp_looks, self.exp_png),
+                read_level(self.level, self.level_looks, self.level_png))
 
 
 def median_ms(fn, runs, warm_up=1):

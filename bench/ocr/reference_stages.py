@@ -44,7 +44,7 @@ result = {
         pr.segment_columns(np.asarray(pr.to_height(exp_prepared)), pr.EXP_MIN_WIDTH),
         pr.segment_columns(np.asarray(pr.to_height(level_prepared)), pr.LEVEL_MIN_WIDTH))),
     "BM_Stage_Matching": median(lambda: (
-        pr.match(exp_segments, scene.exp_templates, scene.exp_chars),
-        pr.match(level_segments, scene.level_templates, scene.level_chars))),
+        pr.match(exp_segments, scene.exp_looks, stop="["),
+        pr.match(level_segments, scene.level_looks))),
 }
 print(json.dumps(result))

@@ -36,8 +36,8 @@ tracker::TrackerDeps production_deps() {
     deps.ocr_exp = [exp_reader](const config::Region& region, std::optional<std::int64_t> prev) {
         return exp_reader->read(ocr::capture_region(region, config::RegionKey::EXP), prev, true);
     };
-    deps.ocr_level = [level_reader](const config::Region& region) {
-        return level_reader->read(ocr::capture_region(region, config::RegionKey::LEVEL), true);
+    deps.ocr_level = [level_reader](const config::Region& region, std::optional<int> previous) {
+        return level_reader->read(ocr::capture_region(region, config::RegionKey::LEVEL), true, previous);
     };
     deps.sample_exp = [](const config::Region& region) { ocr::ocr_exp(region); };
     deps.sample_level = [](const config::Region& region) { ocr::ocr_level(region); };

@@ -16,11 +16,13 @@ struct Span {
 };
 
 // Scratch of the segmentation, kept by the caller; `normalized` holds the last image scaled to
-// height 100.
+// height 100, and `dropped` the runs of it that were narrower than the minimum width and so are
+// no segment (left to right).
 struct SegmentWork {
     LanczosWork lanczos;
     GrayImage normalized;
     std::vector<int> dark;
+    std::vector<Span> dropped;
 };
 
 // The work of segment_exp_image without cutting the segments out: the image scaled to height

@@ -79,6 +79,7 @@ std::vector<Span> spans_of_normalized(SegmentWork& work, int min_width) {
     std::vector<int>& counts = work.dark;
     dark_counts(work.normalized, counts);
     std::vector<Span> spans;
+    work.dropped.clear();
     int start = -1;
     for (int x = 0; x < width; ++x) {
         const bool gap = counts[x] <= GAP_MAX_DARK;
@@ -87,6 +88,8 @@ std::vector<Span> spans_of_normalized(SegmentWork& work, int min_width) {
         } else if (gap && start >= 0) {
             if (x - start >= min_width) {
                 split_span(counts, start, x, _SEG_HEIGHT, spans);
+            } else {
+                work.dropped.push_back({start, x});
             }
             start = -1;
         }
@@ -99,6 +102,7 @@ std::vector<Span> spans_of_normalized(SegmentWork& work, int min_width) {
 
 template <class Image>
 std::vector<Span> spans_of(const Image& img, int width, int height, int min_width, SegmentWork& work) {
+    work.dropped.clear();
     const int new_width = normalized_width(width, height);
     if (new_width < 1) {
         work.normalized = GrayImage();

@@ -1,6 +1,7 @@
 #include "ocr/templates.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
@@ -46,7 +47,7 @@ std::shared_ptr<const TemplateSet> load_set(TemplateKind kind, Finder find) {
                 const GrayImage gray = read_png_gray(*file);
                 GrayImage sized;
                 lanczos.resize(gray, _MATCH_WIDTH, _MATCH_HEIGHT, sized);
-                set->entries.emplace_back(std::string(1, c), std::move(sized));
+                set->add(std::string(1, c), std::move(sized));
             } catch (const std::exception& e) {
                 logging::log_failure(spdlog::level::warn,
                                      "Could not load template " + config::path_to_utf8(*file), e);
@@ -79,9 +80,14 @@ std::uint32_t abs_difference_sum(const std::uint8_t* a, const std::uint8_t* b, s
 
 } // namespace
 
+void TemplateSet::add(std::string character, GrayImage sized) {
+    InkShape shape(sized, CLEAR_TOLERANCE);
+    entries_.push_back({std::move(character), std::move(sized), std::move(shape)});
+}
+
 bool TemplateSet::contains(std::string_view character) const {
-    for (const auto& entry : entries) {
-        if (entry.first == character) {
+    for (const auto& entry : entries_) {
+        if (entry.character == character) {
             return true;
         }
     }
@@ -90,9 +96,9 @@ bool TemplateSet::contains(std::string_view character) const {
 
 std::size_t TemplateSet::characters() const {
     std::size_t n = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
         // Looks of a character are loaded together, so a new character starts a new run.
-        n += i == 0 || entries[i].first != entries[i - 1].first;
+        n += i == 0 || entries_[i].character != entries_[i - 1].character;
     }
     return n;
 }
@@ -207,7 +213,8 @@ Closest _closest_template(const GrayImage& seg, const TemplateSet& templates) {
     return _closest_template(seg, templates, work);
 }
 
-Closest _closest_template(const GrayImage& seg, const TemplateSet& templates, MatchWork& work) {
+Closest _closest_template(const GrayImage& seg, const TemplateSet& templates, MatchWork& work,
+                          double tolerance) {
     Closest closest;
     if (seg.width < 1 || seg.height < 1 || templates.empty()) {
         return closest;
@@ -217,54 +224,63 @@ Closest _closest_template(const GrayImage& seg, const TemplateSet& templates, Ma
     if (!sized) {
         work.lanczos.resize(seg, _MATCH_WIDTH, _MATCH_HEIGHT, work.resized);
     }
-    const std::uint8_t* pixels = sized ? seg.pixels.data() : work.resized.pixels.data();
+    const GrayImage& image = sized ? seg : work.resized;
     constexpr std::size_t n = static_cast<std::size_t>(_MATCH_WIDTH) * _MATCH_HEIGHT;
-    // The second nearest is the nearest of another character: further looks of the nearest one do
-    // not make it less clear. A template stops being compared once its sum reaches that second
-    // best so far: it can no longer be either of the two (on a tie the earlier template stays).
+    // A template stops being compared once its sum reaches the best so far: it can no longer be
+    // the nearest (on a tie the earlier template stays).
     constexpr std::size_t CHUNK = 1200;
-    constexpr std::uint32_t NONE = std::numeric_limits<std::uint32_t>::max();
-    std::uint32_t best_sum = NONE;
-    std::uint32_t second_sum = NONE;
-    const std::string* best_character = nullptr;
-    for (const auto& [character, tmpl] : templates.entries) {
+    std::uint32_t best_sum = std::numeric_limits<std::uint32_t>::max();
+    const TemplateSet::Entry* best = nullptr;
+    for (const TemplateSet::Entry& entry : templates.entries()) {
         std::uint32_t sum = 0;
-        for (std::size_t at = 0; at < n && sum < second_sum; at += CHUNK) {
-            sum += abs_difference_sum(pixels + at, tmpl.pixels.data() + at, std::min(CHUNK, n - at));
+        for (std::size_t at = 0; at < n && sum < best_sum; at += CHUNK) {
+            sum += abs_difference_sum(image.pixels.data() + at, entry.image.pixels.data() + at,
+                                      std::min(CHUNK, n - at));
         }
-        const bool same_as_best = best_character != nullptr && *best_character == character;
         if (sum < best_sum) {
-            if (!same_as_best) {
-                second_sum = best_sum;
-            }
             best_sum = sum;
-            best_character = &character;
-        } else if (sum < second_sum && !same_as_best) {
-            second_sum = sum;
+            best = &entry;
         }
     }
-    closest.character = *best_character;
+    closest.character = best->character;
     closest.score = best_sum / static_cast<double>(n);
-    if (second_sum != NONE) {
-        closest.second = second_sum / static_cast<double>(n);
+
+    // Clear: a look of the nearest character explains the segment, and a look of another character
+    // that explains it too lies at least CLEAR_NEARER times as far by the score.
+    const int within = static_cast<int>(std::floor(tolerance));
+    const InkShape shape(image, within);
+    constexpr std::uint32_t NONE = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t own = NONE;   // the nearest look of the character that explains the segment
+    std::uint32_t other = NONE; // the nearest look of another character that does
+    for (const TemplateSet::Entry& entry : templates.entries()) {
+        const bool explained = within == entry.shape.tolerance()
+                                   ? explains(entry.shape, shape)
+                                   : explains(InkShape(entry.image, within), shape);
+        if (explained) {
+            const std::uint32_t sum = abs_difference_sum(image.pixels.data(), entry.image.pixels.data(), n);
+            std::uint32_t& nearest = entry.character == closest.character ? own : other;
+            nearest = std::min(nearest, sum);
+        }
     }
+    closest.clear =
+        own != NONE && (other == NONE || (other > 0 && std::uint64_t{own} * CLEAR_NEARER <= other));
     return closest;
 }
 
-double unknown_score(TemplateKind kind) {
-    return kind == TemplateKind::Exp ? UNKNOWN_SCORE : UNKNOWN_LEVEL_SCORE;
+double unknown_score(TemplateKind) {
+    return CLEAR_TOLERANCE;
 }
 
 std::pair<std::string, double> match_segment(const GrayImage& seg, const TemplateSet& templates,
-                                             double limit) {
+                                             double tolerance) {
     MatchWork work;
-    return match_segment(seg, templates, limit, work);
+    return match_segment(seg, templates, tolerance, work);
 }
 
-std::pair<std::string, double> match_segment(const GrayImage& seg, const TemplateSet& templates, double limit,
-                                             MatchWork& work) {
-    Closest closest = _closest_template(seg, templates, work);
-    if (closest.score > UNKNOWN_RATIO * closest.second || closest.score > limit) {
+std::pair<std::string, double> match_segment(const GrayImage& seg, const TemplateSet& templates,
+                                             double tolerance, MatchWork& work) {
+    Closest closest = _closest_template(seg, templates, work, tolerance);
+    if (!closest.clear) {
         return {"?", closest.score};
     }
     return {std::move(closest.character), closest.score};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ocr/image.h"
+#include "ocr/ink_shape.h"
 #include "ocr/lanczos_cache.h"
 
 // Character templates: where their files live, the two process-wide sets, and matching.
@@ -20,43 +21,28 @@ namespace ocr {
 inline constexpr int _MATCH_WIDTH = 60;
 inline constexpr int _MATCH_HEIGHT = 100;
 
-// When a segment is "unknown" rather than the character of its nearest template. A score is 255 x
-// the share of differing pixels (prepared images are two-valued). The nearest template is taken
-// only when its score is at most UNKNOWN_RATIO times the second nearest's and at most
-// UNKNOWN_SCORE; otherwise the segment reads "?". A ratio and not a fixed limit, because how far
-// apart two digits lie depends on the HUD's size and font far more than how close two captures of
-// one digit lie: tools/hud_sim/glyph_distances scores the simulator's HUD from 1280x720 to
-// 2560x1440 and six other fonts with every digit's own template present and left out. With the
-// simulator's font no known character was refused and none was read as another, with or without
-// its template; over all fonts 8 % of the EXP characters were refused (they are then offered to the
-// builder) and under 1 % were read as another when their template was missing, against 6 % for the
-// best fixed limit. The cap keeps a set of one or two templates from taking anything.
-// Where the EXP bar's fill ends inside the number, a digit over the fill comes out thicker than the
-// same digit beside it, sometimes further from its own template than from another digit's (worst
-// 103 against 12): with one template a character, the simulator's font then has 21 % of such
-// characters refused and 0.5 % read wrongly when a template is missing, and no ratio or limit does
-// better on both.
-inline constexpr double UNKNOWN_RATIO = 0.5;
-inline constexpr double UNKNOWN_SCORE = 40.0;
-// The level's set holds only the digits seen so far, often two or three, so the ratio rarely
-// guards it: a "0" read against "1" and "9" alone was 38 from the "9" and 101 from the "1" on the
-// simulator at 1760x990. Its limit lies below the nearest two different level digits come on the
-// simulator's font at any size (25.8) and above the farthest a digit lies from its own template
-// there (18.3); over all fonts it refuses 24 of 534 known level digits, against 19 at 40.
-inline constexpr double UNKNOWN_LEVEL_SCORE = 25.0;
-// Two unknown segments at most this far apart are kept once, as one shape.
-inline constexpr double SAME_SHAPE_SCORE = 20.0;
-
 // A character and its 60 x 100 template, in load order; a character's further looks follow its
 // first.
-struct TemplateSet {
-    std::vector<std::pair<std::string, GrayImage>> entries;
+class TemplateSet {
+public:
+    struct Entry {
+        std::string character;
+        GrayImage image; // 60 x 100
+        InkShape shape;  // of `image`, grown by CLEAR_TOLERANCE: made once, when the entry is added
+    };
+
+    // Adds a template of `character`; `sized` must be 60 x 100 (std::invalid_argument otherwise).
+    void add(std::string character, GrayImage sized);
+    const std::vector<Entry>& entries() const { return entries_; }
 
     bool contains(std::string_view character) const;
     // Distinct characters (a character may have several templates).
     std::size_t characters() const;
-    std::size_t size() const { return entries.size(); }
-    bool empty() const { return entries.empty(); }
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+
+private:
+    std::vector<Entry> entries_;
 };
 
 enum class TemplateKind { Exp, Level };
@@ -102,32 +88,44 @@ std::string missing_templates(TemplateKind kind);
 // (for example "4.png", "bracket_open.png").
 std::vector<std::string> missing_template_files(TemplateKind kind);
 
-// The nearest template of a segment and the score of the nearest template of another character
-// (+infinity when there is none); the earlier template wins a tie.
+// A look of another character may explain a segment too where two characters differ by less than
+// the tolerance (in a small font); the nearest character is then still clear when its explaining
+// look is at least this many times nearer by the score. So a look that was labelled always reads
+// again as its character: its score is 0.
+inline constexpr int CLEAR_NEARER = 2;
+
+// The template of `set` nearest to a segment by the mean absolute difference over 60 x 100 (the
+// earlier template on a tie), and whether it is clearly that character: one of the character's
+// looks explains the segment (ink_shape.h), and a look of another character that explains it too
+// lies at least CLEAR_NEARER times as far.
 struct Closest {
     std::string character = "?";
     double score = std::numeric_limits<double>::infinity();
-    double second = std::numeric_limits<double>::infinity();
+    bool clear = false;
 };
 // Scratch of matching, kept by the caller from one segment to the next.
 struct MatchWork {
     LanczosWork lanczos;
     GrayImage resized;
 };
-Closest _closest_template(const GrayImage& seg, const TemplateSet& templates, MatchWork& work);
+// `tolerance` is CLEAR_TOLERANCE unless a caller asks for another (the looks are then grown anew).
+Closest _closest_template(const GrayImage& seg, const TemplateSet& templates, MatchWork& work,
+                          double tolerance = CLEAR_TOLERANCE);
 Closest _closest_template(const GrayImage& seg, const TemplateSet& templates);
 
-// UNKNOWN_SCORE for the EXP, UNKNOWN_LEVEL_SCORE for the level.
+// The tolerance of the clear-match rule, in pixels at 60 x 100: CLEAR_TOLERANCE for both kinds
+// (the same rule tells EXP characters and level digits apart).
 double unknown_score(TemplateKind kind);
 
 // The character whose template differs least from `seg` (mean absolute difference over 60 x 100
-// after Lanczos resizing) and that score. A segment that is not clearly nearer one template than
-// every other character's (UNKNOWN_RATIO, and at most `limit`) is not guessed: it gives ("?", its
-// best score). An empty set or an empty segment gives ("?", +infinity).
+// after Lanczos resizing) and that score. A segment that is not clearly that character (no look
+// of it explains the segment within `tolerance`, or a look of another character explains it
+// nearly as well) is not guessed: it gives ("?", the nearest template's score). An empty set or
+// an empty segment gives ("?", +infinity). `tolerance` may be 0..13.
 std::pair<std::string, double> match_segment(const GrayImage& seg, const TemplateSet& templates,
-                                             double limit = UNKNOWN_SCORE);
-std::pair<std::string, double> match_segment(const GrayImage& seg, const TemplateSet& templates, double limit,
-                                             MatchWork& work);
+                                             double tolerance = CLEAR_TOLERANCE);
+std::pair<std::string, double> match_segment(const GrayImage& seg, const TemplateSet& templates,
+                                             double tolerance, MatchWork& work);
 // Against the current EXP set.
 std::pair<std::string, double> match_segment(const GrayImage& seg);
 

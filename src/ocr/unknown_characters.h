@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -7,9 +8,17 @@
 #include "ocr/image.h"
 #include "ocr/templates.h"
 
-// Characters seen while tracking that no template matches: kept beside the templates, one file per
-// distinct shape, until the template builder labels them.
+// Characters seen while tracking that no template matches clearly: kept beside the templates,
+// one file per distinct shape and at most UNKNOWN_CAP of each kind, until the template builder
+// labels them.
 namespace ocr {
+
+// Kept segments of one kind, at most. A new shape beyond it takes the place of the one met again
+// least often since the program started (of those, the oldest file).
+inline constexpr int UNKNOWN_CAP = 12;
+// A segment with more of its pixels dark than this share is a block, not a character (the
+// blackest character measured, a "[", has 0.57).
+inline constexpr double UNKNOWN_MAX_DARK = 0.8;
 
 // "templates/unknown" of the writable directory.
 std::filesystem::path unknown_dir();
@@ -21,11 +30,16 @@ struct UnknownSegment {
     GrayImage image;
 };
 
-// Keeps `segment` in `dir` as "exp_{n}.png" or "level_{n}.png" (n one above the highest number in
-// use) unless a kept segment of the same kind lies within the kind's unknown score of it (the
-// rule that tells characters apart when reading). The file is written
-// atomically. Returns true when a new file was written. Never throws: a failure is logged and
-// nothing is kept.
+// False for a segment that cannot be a character: wider than it is high, narrower than the
+// segmentation's minimum width for `kind` (only a piece cut off by the capture's right edge is),
+// or nearly all dark.
+bool could_be_character(TemplateKind kind, const GrayImage& segment);
+
+// Keeps `segment` in `dir` as "exp_{n}.png" or "level_{n}.png" (n the lowest number not in use)
+// unless it cannot be a character or a kept segment of the same kind explains it (the rule that
+// tells characters apart when reading). The kept shapes are read from the folder once and again
+// only when the folder or the templates changed. The file is written atomically. Returns true
+// when a new file was written. Never throws: a failure is logged and nothing is kept.
 bool keep_unknown_segment(TemplateKind kind, const GrayImage& segment, const std::filesystem::path& dir);
 bool keep_unknown_segment(TemplateKind kind, const GrayImage& segment);
 

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "base/logging.h"
+#include "config/region_limits.h"
 #include "config/settings.h"
 #include "tracker/auto_map.h"
 #include "tracker/failure_episode.h"
@@ -25,6 +26,17 @@ std::string current_failure_text() {
         return e.what();
     } catch (...) {
         return "unknown error";
+    }
+}
+
+// The failure being handled is a region larger than what it frames; call inside a catch block only.
+bool current_failure_is_region_too_large() {
+    try {
+        throw;
+    } catch (const config::RegionTooLarge&) {
+        return true;
+    } catch (...) {
+        return false;
     }
 }
 
@@ -52,11 +64,14 @@ struct PauseNotices {
     double last_skip_log = 0.0;
 };
 
-// Reads that fail at every cycle are said once in the panel and at most once a minute in the log.
+// Reads that fail at every cycle are said once in the panel and at most once a minute in the log;
+// and the level this worker read last, which the next level read is judged against (not the
+// stored level, which may be another character's).
 struct ReadWatch {
     FailureEpisode exp_capture;
     FailureEpisode level_capture;
     FailureEpisode level_unread;
+    std::optional<int> last_level;
 };
 
 // Logs the failure being handled as far as `step` allows; call inside a catch block only.
@@ -74,9 +89,10 @@ void log_failed_read(const char* message, const FailureEpisode::Step& step) {
 }
 
 void read_failed(const PollWorkerContext& c, const FailureEpisode::Step& step, ReadProblem problem,
-                 const config::Region& region, const std::string& error) {
+                 const config::Region& region, const std::string& error, bool region_too_large = false) {
     if (step.announce) {
-        std::string line = read_problem_line(problem, region, error);
+        // A region too large says itself what is wrong and what to do; moving the HUD is no help.
+        std::string line = region_too_large ? sentence(error) : read_problem_line(problem, region, error);
         post_if_current(
             c, [problem, line](TrackerEngine& engine) { engine._read_problem_started(problem, line); });
     }
@@ -115,7 +131,10 @@ void poll_once(const PollWorkerContext& c, const std::string& title, PauseNotice
     std::string level_raw;
     if (auto region = c.settings->level_region()) {
         try {
-            std::tie(level, level_raw) = c.deps.ocr_level(*region);
+            std::tie(level, level_raw) = c.deps.ocr_level(*region, watch.last_level);
+            if (level) {
+                watch.last_level = level;
+            }
             read_worked(c, watch.level_capture, ReadProblem::LEVEL_CAPTURE);
             if (level) {
                 read_worked(c, watch.level_unread, ReadProblem::LEVEL_UNREAD);
@@ -126,7 +145,8 @@ void poll_once(const PollWorkerContext& c, const std::string& title, PauseNotice
         } catch (...) {
             const auto step = watch.level_capture.failed(now);
             log_failed_read("Level OCR failed", step);
-            read_failed(c, step, ReadProblem::LEVEL_CAPTURE, *region, current_failure_text());
+            read_failed(c, step, ReadProblem::LEVEL_CAPTURE, *region, current_failure_text(),
+                        current_failure_is_region_too_large());
         }
     }
 
@@ -142,7 +162,8 @@ void poll_once(const PollWorkerContext& c, const std::string& title, PauseNotice
             log_failed_read("EXP OCR failed", step);
             exp.reset();
             raw = "ERR:" + current_failure_text();
-            read_failed(c, step, ReadProblem::EXP_CAPTURE, *region, current_failure_text());
+            read_failed(c, step, ReadProblem::EXP_CAPTURE, *region, current_failure_text(),
+                        current_failure_is_region_too_large());
         }
     }
     const UnknownReads unknown{raw.find('?') != std::string::npos, level_raw.find('?') != std::string::npos,

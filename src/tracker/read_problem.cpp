@@ -28,6 +28,16 @@ std::string read_problem_line(ReadProblem problem, const config::Region& region,
            "Region).";
 }
 
+std::string sentence(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') {
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    }
+    if (!text.empty() && text.back() != '.') {
+        text += '.';
+    }
+    return text;
+}
+
 std::string read_recovered_line(ReadProblem problem) {
     switch (problem) {
     case ReadProblem::EXP_CAPTURE:

@@ -12,6 +12,9 @@ enum class ReadProblem { EXP_CAPTURE, LEVEL_CAPTURE, LEVEL_UNREAD };
 // The highlighted history line that starts an episode: which region, what failed, what to do.
 std::string read_problem_line(ReadProblem problem, const config::Region& region, const std::string& error);
 
+// `text` as a sentence of its own: the first letter a capital, a full stop at the end.
+std::string sentence(std::string text);
+
 // The plain history line when the read works again.
 std::string read_recovered_line(ReadProblem problem);
 

@@ -47,9 +47,12 @@ struct TrackerDeps {
     std::function<std::pair<std::optional<std::int64_t>, std::string>(const config::Region&,
                                                                       std::optional<std::int64_t>)>
         ocr_exp;
-    // (the level 1 to 200 or nothing, the characters read). Both readers put "?" in their text for
-    // a character no template matches, and keep its segment for the template builder.
-    std::function<std::pair<std::optional<int>, std::string>(const config::Region&)> ocr_level;
+    // (the level 1 to 200 or nothing, the characters read), judged against the level read before
+    // (which may settle a digit that no template matches: a level-up moves the level by one). Both
+    // readers put "?" in their text for a character no template matches, and keep its segment for
+    // the template builder.
+    std::function<std::pair<std::optional<int>, std::string>(const config::Region&, std::optional<int>)>
+        ocr_level;
     // One-off reads on the calling thread with readers of their own (never the poll worker's),
     // for the debug images the template builder cuts up; what they read does not matter.
     std::function<void(const config::Region&)> sample_exp;

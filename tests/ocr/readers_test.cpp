@@ -1,8 +1,11 @@
+#include <chrono>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "ocr/image_ops.h"
+#include "ocr/plausible_reading.h"
 #include "ocr/png_io.h"
 #include "ocr/preprocess.h"
 #include "ocr/readers.h"
@@ -193,8 +196,7 @@ TEST_F(ReadersTest, UnknownSegmentsAreKeptOncePerShapeWhenAsked) {
     EXPECT_EQ(kept[0].image.height, 100);
     // A kept segment matches the seven it was cut from once it becomes the seven's template.
     ocr::TemplateSet seven;
-    seven.entries.emplace_back("7",
-                               ocr::resize_lanczos(kept[0].image, ocr::_MATCH_WIDTH, ocr::_MATCH_HEIGHT));
+    seven.add("7", ocr::resize_lanczos(kept[0].image, ocr::_MATCH_WIDTH, ocr::_MATCH_HEIGHT));
     const auto segs = ocr::segment_exp_image(ocr::preprocess_image(synthetic_hud::exp_capture("7[", 0.9, 9)));
     ASSERT_FALSE(segs.empty());
     EXPECT_EQ(ocr::match_segment(segs[0], seven).first, "7");
@@ -229,7 +231,8 @@ TEST_F(ReadersTest, ReadsMatchTheReferenceChain) {
             ocr::reference::load_template_set(ocr::TemplateKind::Level, c.templates);
         ASSERT_EQ(digits.size(), ocr::_digit_templates()->size());
         for (std::size_t i = 0; i < digits.size(); ++i) {
-            EXPECT_TRUE(digits.entries[i].second.pixels == ocr::_digit_templates()->entries[i].second.pixels);
+            EXPECT_TRUE(digits.entries()[i].image.pixels ==
+                        ocr::_digit_templates()->entries()[i].image.pixels);
         }
         for (const char* text : c.exp_texts) {
             SCOPED_TRACE(text);
@@ -264,4 +267,174 @@ TEST_F(ReadersTest, ReadsMatchTheReferenceChain) {
             EXPECT_EQ(level_reader.read(capture), want);
         }
     }
+}
+
+// A reading whose "?" can be filled in only one plausible way given the reading before is
+// settled; where two fills are plausible, or none, it is not.
+TEST(Settling, OnlyWhereExactlyOneFillIsPlausible) {
+    struct Case {
+        const char* what;
+        const char* text;
+        std::optional<std::int64_t> previous_exp;
+        std::optional<int> previous_level;
+        std::optional<std::string> settled;
+    };
+    const Case cases[] = {
+        {"an unread high digit: only the old one stays within the window", "1?34567890", 1'234'000'000,
+         std::nullopt, "1234567890"},
+        {"an unread low digit: any of seven would do", "12?4", 1234, std::nullopt, std::nullopt},
+        {"the EXP never goes down: a 9 that stayed", "129?", 1299, std::nullopt, "1299"},
+        {"below the reading before: nothing fits", "4?00000", 5'000'000, std::nullopt, std::nullopt},
+        {"a level-up shows a new digit", "?0", std::nullopt, 39, "40"},
+        {"the level or the next: two fit", "3?", std::nullopt, 38, std::nullopt},
+        {"no level above 200", "20?", std::nullopt, 200, "200"},
+        {"09 and 10 both fit", "??", std::nullopt, 9, std::nullopt},
+        {"too many unread", "1????", 10'000, std::nullopt, std::nullopt},
+        {"not only digits", "1%?", 10, std::nullopt, std::nullopt},
+        {"nothing unread", "1234", 1234, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto settled =
+            c.previous_exp
+                ? ocr::settle_unknown_digits(
+                      c.text, [p = *c.previous_exp](std::int64_t v) { return ocr::plausible_exp(v, p); })
+                : ocr::settle_unknown_digits(
+                      c.text, [p = *c.previous_level](std::int64_t v) { return ocr::plausible_level(v, p); });
+        EXPECT_EQ(settled, c.settled);
+    }
+}
+
+TEST_F(ReadersTest, TheReadingBeforeSettlesADigitWithoutTemplate) {
+    const std::filesystem::path dir = writable_.path() / "no_two_no_four";
+    write_templates(dir, "013456789[", "01235678");
+    ocr::load_templates_from(dir);
+    const ocr::TemplateSet digits = ocr::reference::load_template_set(ocr::TemplateKind::Exp, dir);
+    const ocr::TemplateSet levels = ocr::reference::load_template_set(ocr::TemplateKind::Level, dir);
+    const auto exp = synthetic_hud::exp_capture("1234567890[1.5%]", 0.9, 3);
+    // Without the reading before the "2" is not guessed; with it only a "2" keeps the EXP in reach.
+    EXPECT_EQ(ocr::read_exp_capture(exp), (ocr::ExpReading{std::nullopt, "1?34567890"}));
+    const ocr::ExpReading settled{1'234'567'890, "1234567890"};
+    EXPECT_EQ(ocr::read_exp_capture(exp, 1'234'000'000), settled);
+    EXPECT_EQ(ocr::reference::read_exp(ocr::reference::prepare_exp(exp), digits, 1'234'000'000), settled);
+    // A level-up to 40 shows a "4" never labelled.
+    const auto level = synthetic_hud::level_capture("40", 5);
+    using Level = std::pair<std::optional<int>, std::string>;
+    EXPECT_EQ(ocr::read_level_capture(level), (Level{std::nullopt, "?0"}));
+    EXPECT_EQ(ocr::read_level_capture(level, false, 39), (Level{40, "40"}));
+    EXPECT_EQ(ocr::reference::read_level(ocr::reference::prepare_level(level), levels, 39),
+              (Level{40, "40"}));
+    EXPECT_EQ(ocr::read_level_capture(level, false, 41).first, std::nullopt);
+}
+
+// The builder cuts a capture into segments and the player labels each: read again, the capture
+// gives its number, whatever the style and the bar's fill behind the digits.
+TEST_F(ReadersTest, EveryLabelledLookReadsAgain) {
+    const std::string text = "9081726354[9.5%]";
+    // Captures that the segmentation cuts into one segment a character.
+    const ocr::RgbImage captures[] = {
+        synthetic_hud::exp_capture(text, 0.8, 1), synthetic_hud::exp_capture(text, 0.9, 2),
+        synthetic_hud::exp_capture(text, 1.0, 3), synthetic_hud::styled_capture(text, 228, 15, 3),
+        synthetic_hud::styled_capture(text, 228, 15, 4)};
+    for (std::size_t seed = 0; seed < std::size(captures); ++seed) {
+        SCOPED_TRACE(seed);
+        const ocr::RgbImage& capture = captures[seed];
+        const std::vector<GrayImage> segments = ocr::segment_exp_image(ocr::preprocess_image(capture));
+        ASSERT_EQ(segments.size(), text.size());
+        const std::filesystem::path dir = writable_.path() / ("labelled_" + std::to_string(seed));
+        std::filesystem::create_directories(dir / "exp");
+        for (std::size_t i = 0; i < 11; ++i) {
+            ocr::write_png_gray(segments[i], dir / "exp" / *ocr::template_file_name(text[i]));
+        }
+        ocr::load_templates_from(dir);
+        EXPECT_EQ(ocr::read_exp_capture(capture), (ocr::ExpReading{9081726354, "9081726354"}));
+    }
+}
+
+namespace {
+
+// A 40 x 100 segment with a bar across rows y..y+5: bars five rows apart are different shapes.
+GrayImage bar_shape(int y) {
+    GrayImage img(40, 100, 255);
+    for (int row = y; row < y + 6; ++row) {
+        for (int x = 5; x < 35; ++x) {
+            img.at(x, row) = 0;
+        }
+    }
+    return img;
+}
+
+} // namespace
+
+// Ink the segmentation drops as too narrow to be a segment is still something on the HUD: a
+// thin "1", or a digit that fell apart. Leaving it out would read another number.
+TEST(Readers, InkTooNarrowForASegmentReadsAsUnknown) {
+    GrayImage prepared(260, 100, 255);
+    for (const auto& [x0, width] :
+         {std::pair{40, 30}, std::pair{100, 5}, std::pair{140, 30}, std::pair{200, 2}}) {
+        for (int y = 10; y < 90; ++y) {
+            for (int x = x0; x < x0 + width; ++x) {
+                prepared.at(x, y) = 0;
+            }
+        }
+    }
+    ocr::TemplateSet set;
+    GrayImage one(60, 100, 255);
+    for (int y = 10; y < 90; ++y) {
+        for (int x = 0; x < 60; ++x) {
+            one.at(x, y) = 0;
+        }
+    }
+    set.add("1", one);
+    // Both narrow pieces are below the EXP's minimum width of 10; only the second is below the
+    // level's 3.
+    const ocr::ExpReading want{std::nullopt, "1?1?"};
+    EXPECT_EQ(ocr::read_exp_prepared(prepared, set), want);
+    EXPECT_EQ(ocr::reference::read_exp(prepared, set), want);
+    const std::pair<std::optional<int>, std::string> level{std::nullopt, "111?"};
+    EXPECT_EQ(ocr::read_level_prepared(prepared, set), level);
+    EXPECT_EQ(ocr::reference::read_level(prepared, set), level);
+}
+
+TEST_F(ReadersTest, UnknownCollectionStaysSmall) {
+    const std::filesystem::path dir = writable_.path() / "templates" / "unknown";
+    // A name no program would write is outside input too.
+    std::filesystem::create_directories(dir);
+    ocr::write_png_gray(bar_shape(0), dir / "exp_2147483647.png");
+    // Kept by an earlier run: older than anything kept from here on.
+    std::filesystem::last_write_time(dir / "exp_2147483647.png",
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    std::ofstream(dir / "exp_99999999999999999999999.png") << "not a png";
+    // Blocks, slivers and pieces wider than high are never kept.
+    EXPECT_FALSE(ocr::keep_unknown_segment(ocr::TemplateKind::Exp, GrayImage(40, 100, 0), dir));
+    EXPECT_FALSE(ocr::keep_unknown_segment(ocr::TemplateKind::Exp, GrayImage(6, 100, 0), dir));
+    EXPECT_FALSE(ocr::keep_unknown_segment(ocr::TemplateKind::Level, GrayImage(120, 100, 255), dir));
+    // The first shape is met again and again; then more shapes than the cap arrive.
+    EXPECT_TRUE(ocr::keep_unknown_segment(ocr::TemplateKind::Exp, bar_shape(10), dir));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(ocr::keep_unknown_segment(ocr::TemplateKind::Exp, bar_shape(10), dir));
+    }
+    int kept = 0;
+    for (int y = 20; y <= 90; y += 5) {
+        kept += ocr::keep_unknown_segment(ocr::TemplateKind::Exp, bar_shape(y), dir);
+    }
+    EXPECT_EQ(kept, 15);
+    EXPECT_TRUE(ocr::keep_unknown_segment(ocr::TemplateKind::Level, bar_shape(10), dir));
+    const ocr::UnknownCounts counts = ocr::count_unknown_segments(dir);
+    EXPECT_EQ(counts.exp, ocr::UNKNOWN_CAP);
+    EXPECT_EQ(counts.level, 1);
+    // The shape met most often stays, as does the one a second ago; the never-met old file went.
+    bool often = false;
+    bool newest = false;
+    for (const ocr::UnknownSegment& s : ocr::list_unknown_segments(dir)) {
+        often = often || s.image.pixels == bar_shape(10).pixels;
+        newest = newest || s.image.pixels == bar_shape(90).pixels;
+        EXPECT_NE(s.file.filename(), "exp_2147483647.png");
+    }
+    EXPECT_TRUE(often);
+    EXPECT_TRUE(newest);
+    // Labelled in the builder (its file removed) and the templates reloaded, a shape is kept again.
+    std::filesystem::remove(dir / "level_1.png");
+    ocr::load_templates();
+    EXPECT_TRUE(ocr::keep_unknown_segment(ocr::TemplateKind::Level, bar_shape(10), dir));
 }

@@ -190,18 +190,23 @@ TEST(Segmentation, MatchesTheReferenceChain) {
         inputs.push_back(std::move(blocks));
     }
     ocr::SegmentWork work;
+    int with_dropped = 0;
     for (const Input& input : inputs) {
         for (int min_width : {ocr::_SEG_MIN_WIDTH, 3}) {
             SCOPED_TRACE(std::to_string(input.img.width) + " x " + std::to_string(input.img.height) +
                          ", min width " + std::to_string(min_width));
             const ocr::reference::Segmentation want = ocr::reference::segment(input.img, min_width);
+            with_dropped += !want.dropped.empty();
             EXPECT_EQ(ocr::segment_spans(input.img, min_width, work), want.spans);
             EXPECT_TRUE(work.normalized.pixels == want.normalized.pixels);
+            EXPECT_EQ(work.dropped, want.dropped);
             if (input.runs) {
                 EXPECT_EQ(ocr::segment_spans(*input.runs, min_width, work), want.spans);
                 EXPECT_TRUE(work.normalized.pixels == want.normalized.pixels);
+                EXPECT_EQ(work.dropped, want.dropped);
             }
             EXPECT_EQ(ocr::segment_exp_image(input.img, min_width).size(), want.spans.size());
         }
     }
+    EXPECT_GT(with_dropped, 0); // runs too narrow to be segments were met
 }

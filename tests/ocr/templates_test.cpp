@@ -1,4 +1,6 @@
+#include <cmath>
 #include <fstream>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -53,8 +55,8 @@ TEST_F(TemplatesTest, WritableCopyWinsOverTheShippedOne) {
     ocr::load_templates();
     const auto set = ocr::_digit_templates();
     ASSERT_EQ(set->size(), 1u);
-    EXPECT_EQ(set->entries[0].first, "3");
-    EXPECT_EQ(set->entries[0].second.at(0, 0), 200);
+    EXPECT_EQ(set->entries()[0].character, "3");
+    EXPECT_EQ(set->entries()[0].image.at(0, 0), 200);
 }
 
 TEST_F(TemplatesTest, LoadsInOrderAtTheMatchSizeAndOnlyTheSetCharacters) {
@@ -69,9 +71,9 @@ TEST_F(TemplatesTest, LoadsInOrderAtTheMatchSizeAndOnlyTheSetCharacters) {
     ocr::load_templates();
     const auto digits = ocr::_digit_templates();
     ASSERT_EQ(digits->size(), 2u);
-    EXPECT_EQ(digits->entries[0].first, "5");
-    EXPECT_EQ(digits->entries[1].first, "[");
-    for (const auto& [ch, img] : digits->entries) {
+    EXPECT_EQ(digits->entries()[0].character, "5");
+    EXPECT_EQ(digits->entries()[1].character, "[");
+    for (const auto& [ch, img, shape] : digits->entries()) {
         EXPECT_EQ(img.width, 60);
         EXPECT_EQ(img.height, 100);
     }
@@ -86,7 +88,7 @@ TEST_F(TemplatesTest, LoadsInOrderAtTheMatchSizeAndOnlyTheSetCharacters) {
     const auto generation = ocr::template_generation();
     ocr::load_templates();
     EXPECT_GT(ocr::template_generation(), generation);
-    EXPECT_EQ(ocr::_digit_templates()->entries[0].first, "0");
+    EXPECT_EQ(ocr::_digit_templates()->entries()[0].character, "0");
     EXPECT_FALSE(ocr::_digit_templates()->contains("5"));
     // The set read before the reload is still whole.
     EXPECT_EQ(digits->size(), 2u);
@@ -118,11 +120,11 @@ TEST_F(TemplatesTest, FurtherLooksOfACharacterReadAsIt) {
     const auto set = ocr::_digit_templates();
     ASSERT_EQ(set->size(), 3u);
     EXPECT_EQ(set->characters(), 2u);
-    EXPECT_EQ(set->entries[1].first, "3");
+    EXPECT_EQ(set->entries()[1].character, "3");
     EXPECT_EQ(ocr::missing_templates(TemplateKind::Exp).find('3'), std::string::npos);
     EXPECT_EQ(ocr::reference::load_template_set(TemplateKind::Exp, std::nullopt).size(), 3u);
-    // Halfway between the two looks: as near to one as to the other, yet clearly a "3", because
-    // the second nearest that counts is the nearest other character. The same on both chains.
+    // Halfway between the two looks: as near to one as to the other, and clearly a "3", because
+    // the looks of one character never compete. The same on both chains.
     for (const auto& [ch, score] :
          {ocr::match_segment(bar_at(22, 60), *set), ocr::reference::match_segment(bar_at(22, 60), *set)}) {
         EXPECT_EQ(ch, "3");
@@ -134,43 +136,28 @@ TEST_F(TemplatesTest, FurtherLooksOfACharacterReadAsIt) {
     EXPECT_EQ(ocr::template_look_file_name('3', ocr::TEMPLATE_LOOKS + 1), std::nullopt);
 }
 
-TEST(Matching, TheLevelsFewDigitsTakeNothingFar) {
-    // A level set of two digits far apart, and a segment 34 from one of them: clearly nearer it,
-    // within the EXP's limit, beyond the level's.
+TEST(Matching, NearestTemplateEarlierWinsTiesAndATieIsNotClear) {
     ocr::TemplateSet set;
-    set.entries.emplace_back("9", bar_at(20, 60));
-    set.entries.emplace_back("1", bar_at(45, 60));
-    const GrayImage other_digit = bar_at(24, 60);
-    using Match = std::pair<std::string, double> (*)(const GrayImage&, const ocr::TemplateSet&, double);
-    for (const Match match : {Match{ocr::match_segment}, Match{ocr::reference::match_segment}}) {
-        EXPECT_EQ(match(other_digit, set, ocr::unknown_score(TemplateKind::Exp)).first, "9");
-        const auto [ch, score] = match(other_digit, set, ocr::unknown_score(TemplateKind::Level));
-        EXPECT_EQ(ch, "?");
-        EXPECT_DOUBLE_EQ(score, 255.0 * 8 / 60);
-    }
-}
-
-TEST(Matching, NearestTemplateEarlierWinsTies) {
-    ocr::TemplateSet set;
-    set.entries.emplace_back("0", bar_at(0, 60));
-    set.entries.emplace_back("1", bar_at(30, 60));
-    set.entries.emplace_back("[", bar_at(30, 60));
+    set.add("0", bar_at(0, 60));
+    set.add("1", bar_at(30, 60));
+    set.add("[", bar_at(30, 60));
+    // Identical to a template's 60 x 100 form: score 0, and the earlier of two equal templates is
+    // the nearest; but the other character fits just as well, so it is not clearly a "1".
+    const ocr::Closest tie = ocr::_closest_template(bar_at(30, 60), set);
+    EXPECT_EQ(tie.character, "1");
+    EXPECT_EQ(tie.score, 0.0);
+    EXPECT_FALSE(tie.clear);
     // The program's matching and the reference chain's.
     using Match = std::pair<std::string, double> (*)(const GrayImage&, const ocr::TemplateSet&, double);
-    for (const Match with_limit : {Match{ocr::match_segment}, Match{ocr::reference::match_segment}}) {
-        const auto match = [with_limit](const GrayImage& seg, const ocr::TemplateSet& templates) {
-            return with_limit(seg, templates, ocr::UNKNOWN_SCORE);
+    for (const Match with_tolerance : {Match{ocr::match_segment}, Match{ocr::reference::match_segment}}) {
+        const auto match = [with_tolerance](const GrayImage& seg, const ocr::TemplateSet& templates) {
+            return with_tolerance(seg, templates, ocr::CLEAR_TOLERANCE);
         };
-        // Identical to a template's 60 x 100 form: score 0.
-        auto [ch, score] = match(bar_at(30, 60), set);
-        EXPECT_EQ(ch, "1");
-        EXPECT_EQ(score, 0.0);
-        // A segment of another width is resized first; the bar on the left is nearest "0".
+        EXPECT_EQ(match(bar_at(30, 60), set), (std::pair<std::string, double>("?", 0.0)));
+        // A segment of another width is resized first; the bar on the left is clearly "0".
         EXPECT_EQ(match(bar_at(0, 30), set).first, "0");
-        // A blank segment is a quarter of its pixels away from every bar: too far to be any of them,
-        // so it reads "?" and still tells how near the nearest came.
+        // A blank segment is explained by no look: "?" with how near the nearest came.
         GrayImage blank(60, 100, 255);
-        EXPECT_GT(255.0 * 15 / 60, ocr::UNKNOWN_SCORE);
         EXPECT_EQ(match(blank, set).first, "?");
         EXPECT_DOUBLE_EQ(match(blank, set).second, 255.0 * 15 / 60);
         // An empty set gives "?" with an infinite score.
@@ -178,4 +165,94 @@ TEST(Matching, NearestTemplateEarlierWinsTies) {
         EXPECT_EQ(none.first, "?");
         EXPECT_TRUE(std::isinf(none.second));
     }
+}
+
+// A look explains a segment when every ink pixel of each lies within the tolerance of the other's
+// ink, the look moved sideways by up to CLEAR_SHIFT columns: what varies between two captures of
+// one glyph (its place, the thickness of its strokes) is explained, a stroke one lacks is not.
+TEST(Matching, ALookExplainsWhatVariesBetweenCapturesOfOneGlyph) {
+    const GrayImage look = bar_at(20, 60); // columns 20..34
+    auto with_block = [](GrayImage img, int x0, int x1, int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                img.at(x, y) = 0;
+            }
+        }
+        return img;
+    };
+    auto thickened = [](int by) {
+        GrayImage img(60, 100, 255);
+        for (int y = 0; y < 100; ++y) {
+            for (int x = 20 - by; x < 35 + by; ++x) {
+                img.at(x, y) = 0;
+            }
+        }
+        return img;
+    };
+    struct Case {
+        const char* what;
+        GrayImage segment;
+        bool explained;
+    };
+    const Case cases[] = {
+        {"the same", look, true},
+        {"moved by six columns", bar_at(26, 60), true},
+        {"moved by seven", bar_at(27, 60), false},
+        {"strokes three pixels thicker on each side", thickened(3), true},
+        {"four thicker", thickened(4), false},
+        {"thinner by three", with_block(GrayImage(60, 100, 255), 23, 32, 0, 100), true},
+        {"a stroke more, four pixels away", with_block(look, 39, 45, 40, 60), false},
+        {"a speck three pixels away", with_block(look, 37, 38, 50, 51), true},
+        {"no ink", GrayImage(60, 100, 255), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ocr::InkShape look_shape(look, ocr::CLEAR_TOLERANCE);
+        const ocr::InkShape segment_shape(c.segment, ocr::CLEAR_TOLERANCE);
+        EXPECT_EQ(ocr::explains(look_shape, segment_shape), c.explained);
+        EXPECT_EQ(ocr::explains(segment_shape, look_shape), c.explained);
+        EXPECT_EQ(ocr::reference::explains(look, c.segment, ocr::CLEAR_TOLERANCE), c.explained);
+    }
+}
+
+// The bit rows and the plain pixel search agree on images the table above was not written for:
+// random specks and blocks at every tolerance the matcher may be asked for.
+TEST(Matching, InkShapesMatchThePlainDefinition) {
+    std::mt19937 rng(7);
+    auto random_image = [&rng] {
+        GrayImage img(60, 100, 255);
+        std::uniform_int_distribution<int> x(0, 59), y(0, 99), size(1, 12);
+        for (int blocks = std::uniform_int_distribution<int>(0, 6)(rng); blocks > 0; --blocks) {
+            const int x0 = x(rng), y0 = y(rng), w = size(rng), h = size(rng);
+            for (int v = y0; v < std::min(100, y0 + h); ++v) {
+                for (int u = x0; u < std::min(60, x0 + w); ++u) {
+                    img.at(u, v) = 0;
+                }
+            }
+        }
+        return img;
+    };
+    int explained = 0;
+    for (int i = 0; i < 300; ++i) {
+        const GrayImage a = random_image();
+        GrayImage b = a;
+        // Half the pairs are one image and a moved, grown or thinned copy of it.
+        if (i % 2 == 0) {
+            b = random_image();
+        } else {
+            const int dx = std::uniform_int_distribution<int>(-5, 5)(rng);
+            for (int y = 0; y < 100; ++y) {
+                for (int x = 0; x < 60; ++x) {
+                    const int from = x - dx;
+                    b.at(x, y) = from >= 0 && from < 60 ? a.at(from, y) : 255;
+                }
+            }
+        }
+        for (int tolerance : {0, 2, 3, 5}) {
+            const bool fast = ocr::explains(ocr::InkShape(a, tolerance), ocr::InkShape(b, tolerance));
+            EXPECT_EQ(fast, ocr::reference::explains(a, b, tolerance)) << i << " at " << tolerance;
+            explained += fast;
+        }
+    }
+    EXPECT_GT(explained, 100); // both outcomes were tried
 }

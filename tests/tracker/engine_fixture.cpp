@@ -190,8 +190,9 @@ tracker::TrackerDeps EngineTest::deps() {
     d.ocr_exp = [this](const config::Region& r, std::optional<std::int64_t> prev) {
         return exp_reader.next(region_text(r) + " prev=" + (prev ? std::to_string(*prev) : "none"));
     };
-    d.ocr_level = [this](const config::Region& r) {
-        const std::optional<int> level = level_reader.next(region_text(r));
+    d.ocr_level = [this](const config::Region& r, std::optional<int> previous) {
+        const std::optional<int> level =
+            level_reader.next(region_text(r) + (previous ? " prev=" + std::to_string(*previous) : ""));
         return std::pair{level, level ? std::to_string(*level) : unread_level_text};
     };
     d.ocr_map = [this](const config::Region& r) {

@@ -1,3 +1,4 @@
+#include "config/region_limits.h"
 #include "engine_fixture.h"
 #include "log_capture.h"
 
@@ -46,7 +47,8 @@ TEST_F(PollWorkerTest, EachCycleReadsLevelAndExpAndPostsTheResult) {
     ASSERT_EQ(engine->state().samples.size(), 1u);
     EXPECT_EQ(engine->state().samples.back(), (tracker::Sample{second, 1'100}));
     EXPECT_THAT(exp_reader.calls, ElementsAre("10,20,30,40 prev=none", "10,20,30,40 prev=none"));
-    EXPECT_THAT(level_reader.calls, ElementsAre("1,2,3,4", "1,2,3,4"));
+    // The second level read is judged against the level the first one read.
+    EXPECT_THAT(level_reader.calls, ElementsAre("1,2,3,4", "1,2,3,4 prev=5"));
     cycle();
     EXPECT_EQ(exp_reader.calls.back(), "10,20,30,40 prev=1100");
     EXPECT_THAT(sleeper.requested(), ElementsAre(1.0, 1.0, 1.0));
@@ -63,6 +65,32 @@ TEST_F(PollWorkerTest, RegionsAndIntervalAreReadAnewEachCycle) {
     EXPECT_THAT(level_reader.calls, ElementsAre("7,7,7,7"));
     EXPECT_EQ(exp_reader.calls.back(), "8,8,8,8 prev=none");
     EXPECT_THAT(sleeper.requested(), ElementsAre(2.5, 4.0));
+}
+
+TEST_F(PollWorkerTest, RegionTooLargeSaysWhatToDoItself) {
+    engine.reset();
+    tracker::TrackerDeps d = deps();
+    d.ocr_exp = [](const config::Region& region, std::optional<std::int64_t>) -> ExpAnswer {
+        throw config::RegionTooLarge(*config::region_too_large(config::RegionKey::EXP, region));
+    };
+    engine = std::make_unique<tracker::TrackerEngine>(view, *settings, d);
+    settings->set_region(config::RegionKey::EXP, config::Region{0, 0, 1920, 1080});
+    engine->_start();
+    sleeper.wait_until_sleeping();
+    view.run_posted();
+    for (int i = 0; i < 5; ++i) {
+        cycle();
+    }
+    std::vector<std::string> highlighted;
+    for (const auto& line : view.lines) {
+        if (line.highlight) {
+            highlighted.push_back(line.text);
+        }
+    }
+    ASSERT_EQ(highlighted.size(), 1u);
+    EXPECT_EQ(highlighted[0], "The EXP region is 1920x1080 pixels, larger than the 960x64 an EXP number "
+                              "takes; set it again with \u2699 > Reset Regions > Auto-detect (or Set EXP "
+                              "Region).");
 }
 
 TEST_F(PollWorkerTest, FailedReadsAreLoggedAndTheCycleGoesOn) {

@@ -68,7 +68,9 @@ tracker::TrackerDeps fake_deps() {
     deps.ocr_exp = [](const config::Region&, std::optional<std::int64_t>) {
         return std::pair<std::optional<std::int64_t>, std::string>{std::nullopt, ""};
     };
-    deps.ocr_level = [](const config::Region&) { return std::pair<std::optional<int>, std::string>{}; };
+    deps.ocr_level = [](const config::Region&, std::optional<int>) {
+        return std::pair<std::optional<int>, std::string>{};
+    };
     deps.sample_exp = [](const config::Region&) {};
     deps.sample_level = [](const config::Region&) {};
     deps.ocr_map = [](const config::Region&) { return std::pair<std::string, bool>{"", false}; };

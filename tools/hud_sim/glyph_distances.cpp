@@ -1,201 +1,313 @@
-// Measures how far apart the matcher's scores lie for captures of the same character and of
-// different characters, over HUD sizes and fonts, so that the "unknown character" limit rests on
-// figures. Each case draws the EXP text and the level as the simulator does, takes the segments
-// of a first capture as templates, and scores the segments of further captures against them.
+// glyph_distances: the measurement that decides how the reader tells "clearly that character" from
+// "not sure". It draws the HUD in many ways (the simulator on this screen, the Windows simulator
+// under Wine, other fonts anti-aliased and not, the bar's fill behind the digits, client sizes from
+// 1280x720 to 3840x2160), cuts one template per character from builder captures as the template
+// builder does, and reads later captures.
 //
-// Usage: glyph_distances [--fixed]   (one row per font, size and reader, the extremes, then how
-// candidate rules for "unknown" fare)
-// "same max" is the worst score of a character against its own template, "other min" the best
-// score against another character's template.
+//   glyph_distances [--per-size N] [--no-fonts] [--size WxH]... [--dump DIR]
+//                   [--simulator LABEL "COMMAND"]...
+//
+// --per-size: later captures of each box per rendering (20); --size: only these client sizes;
+// --dump: the captures as PNG files, named by rendering and text, to look at.
+// COMMAND starts a simulator (hud_sim, or its Windows build through tests/wine/run_in_wine.sh);
+// its HUD is captured from the screen, so DISPLAY must be as large as 3840x2160.
+// tools/hud_sim/glyph_distances.sh runs it all on a private X display and Wine server.
+//
+// It prints how candidate rules fare over all renderings (a measure, and either a ratio to the
+// nearest other character with a limit, or a tolerance), the spread of the measures, and then for
+// every rendering what the program's own rule does after one builder run and after learning.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
-#include <QFontMetrics>
-#include <QImage>
-#include <QPainter>
+#include <QProcess>
 
-#include "ocr/image_ops.h"
-#include "ocr/prepare_steps.h"
-#include "ocr/segmentation.h"
-#include "ocr/templates.h"
+#include "glyph_candidates.h"
+#include "glyph_program_rule.h"
+#include "glyph_renderings.h"
+#include "ocr/png_io.h"
 
 namespace {
 
-struct FontCase {
-    const char* family;
-    bool antialias;
+struct Options {
+    int per_size = 20;
+    bool fonts = true;
+    std::vector<QSize> sizes = glyphs::client_sizes();
+    std::string dump;
+    std::vector<std::pair<std::string, QStringList>> simulators;
 };
 
-// One later capture of a character: its score against every template of the set.
-struct Scored {
-    std::string character;
-    std::vector<std::pair<std::string, double>> scores;
-};
+[[noreturn]] void usage() {
+    std::fprintf(stderr, "usage: glyph_distances [--per-size N] [--no-fonts] [--size WxH]... [--dump DIR]\n"
+                         "                       [--simulator LABEL \"COMMAND\"]...\n");
+    std::exit(2);
+}
 
-struct Figures {
-    std::vector<Scored> scored;
-    double same_max = 0.0;                                      // worst score of a right match
-    double other_min = std::numeric_limits<double>::infinity(); // best score of a wrong template
-    int compared = 0;
-    int skipped = 0; // captures whose segments did not line up with their characters
-    std::string same_pair;
-    std::string other_pair;
-};
-
-QFont fitting_font(const FontCase& fc, const QString& text, QRect box) {
-    QFont font(fc.family);
-    font.setStyleStrategy(fc.antialias ? QFont::PreferAntialias : QFont::NoAntialias);
-    for (int px = 40; px > 4; --px) {
-        font.setPixelSize(px);
-        const QRect ink = QFontMetrics(font).tightBoundingRect(text);
-        if (ink.width() <= box.width() - 2 && ink.height() <= box.height() - 2) {
-            break;
+Options parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--per-size" && i + 1 < argc) {
+            o.per_size = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--no-fonts") {
+            o.fonts = false;
+        } else if (a == "--size" && i + 1 < argc) {
+            const QStringList wh = QString(argv[++i]).split('x');
+            if (wh.size() != 2 || wh[0].toInt() < 100 || wh[1].toInt() < 100) {
+                usage();
+            }
+            if (o.sizes == glyphs::client_sizes()) {
+                o.sizes.clear();
+            }
+            o.sizes.emplace_back(wh[0].toInt(), wh[1].toInt());
+        } else if (a == "--dump" && i + 1 < argc) {
+            o.dump = argv[++i];
+        } else if (a == "--simulator" && i + 2 < argc) {
+            const std::string label = argv[++i];
+            o.simulators.emplace_back(label, QProcess::splitCommand(QString::fromLocal8Bit(argv[++i])));
+        } else {
+            usage();
         }
     }
-    return font;
+    return o;
 }
 
-// The box as the simulator places it, drawn light on its dark ground, as an RGB capture.
-// The EXP box also shows the bar's fill behind its left `bar` share, in the simulator's colours: the
-// reader's enlargement blends each glyph's edges with what lies behind it.
-ocr::RgbImage capture(const FontCase& fc, const QString& text, const QString& fit_text, QSize box_size,
-                      bool centred, double bar = 0.0) {
-    QImage image(box_size, QImage::Format_RGB888);
-    image.fill(QColor(centred ? "#14141a" : "#1c1c22"));
-    QPainter p(&image);
-    p.fillRect(QRect(0, 0, static_cast<int>(box_size.width() * bar), box_size.height()), QColor("#2c5a2c"));
-    const QRect box(QPoint(0, 0), box_size);
-    const QFont font = fitting_font(fc, fit_text.isEmpty() ? text : fit_text, box);
-    p.setFont(font);
-    p.setPen(QColor("#f2f2f2"));
-    const QRect ink = QFontMetrics(font).tightBoundingRect(text);
-    const int x = centred ? (box.width() - ink.width()) / 2 - ink.left() : 1 - ink.left();
-    const int y = (box.height() - ink.height()) / 2 - ink.top();
-    p.drawText(x, y, text);
-    p.end();
-    ocr::RgbImage rgb;
-    rgb.width = image.width();
-    rgb.height = image.height();
-    rgb.pixels.resize(static_cast<std::size_t>(rgb.width) * rgb.height * 3);
-    for (int row = 0; row < rgb.height; ++row) {
-        std::copy_n(image.constScanLine(row), rgb.width * 3, rgb.at(0, row));
+// Runs `work(i)` for i in 0..n-1 on a few threads.
+template <class Work>
+void in_parallel(std::size_t n, Work work) {
+    const unsigned threads = std::max(1u, std::min(6u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    std::atomic<std::size_t> next{0};
+    for (unsigned t = 0; t < threads; ++t) {
+        pool.emplace_back([&] {
+            for (std::size_t i = next++; i < n; i = next++) {
+                work(i);
+            }
+        });
     }
-    return rgb;
-}
-
-std::vector<ocr::GrayImage> segments_of(const ocr::RgbImage& rgb, bool level) {
-    if (level) {
-        return ocr::segment_exp_image(ocr::prepare_level(rgb, 40), 3);
+    for (std::thread& t : pool) {
+        t.join();
     }
-    return ocr::segment_exp_image(ocr::prepare_exp(rgb, 40), ocr::_SEG_MIN_WIDTH);
 }
 
-// --fixed: one font size per box, fitted to the widest text it shows, as a game's HUD keeps it.
-bool fixed_size = false;
+const char* kind_name(bool level) {
+    return level ? "level" : "EXP";
+}
 
-void measure(const FontCase& fc, QSize client, bool level, Figures& fig) {
-    const QSize box = level ? QSize(int(client.width() * 0.0452), int(client.height() * 0.0396))
-                            : QSize(int(client.width() * 0.1189), int(client.height() * 0.0146));
-    // Texts as the simulator shows them, the font fitted to each text as there. The EXP texts stop
-    // at "[": the reader never matches what follows it, and the box's height sets the font anyway.
-    const std::vector<std::string> texts =
-        level ? std::vector<std::string>{"38", "120", "145", "167", "189", "200", "93", "57", "104", "111"}
-              : std::vector<std::string>{"1234567[", "8901234[", "5678901[",
-                                         "3456789[", "2109876[", "9988776["};
-    // The first capture of a character gives its template; every later one is scored against the
-    // whole set.
-    ocr::TemplateSet templates;
-    std::vector<std::pair<std::string, ocr::GrayImage>> later;
-    // Where the bar's fill ends in each EXP capture: the digits lie in the box's left half.
-    const double bars[] = {0.25, 0.0, 0.45, 0.1, 1.0, 0.35};
-    for (std::size_t t = 0; t < texts.size(); ++t) {
-        const std::string& text = texts[t];
-        const QString fit = fixed_size ? (level ? QString("200") : QString("8888888888[88.88%]")) : QString();
-        const double bar = level ? 0.0 : bars[t % 6];
-        const auto segs = segments_of(capture(fc, QString::fromStdString(text), fit, box, level, bar), level);
-        if (segs.size() != text.size()) {
-            ++fig.skipped;
-            continue;
-        }
-        for (std::size_t i = 0; i < segs.size(); ++i) {
-            const std::string character(1, text[i]);
-            if (!templates.contains(character)) {
-                // Brought to the match size as loading does.
-                templates.entries.emplace_back(
-                    character, ocr::resize_lanczos(segs[i], ocr::_MATCH_WIDTH, ocr::_MATCH_HEIGHT));
-            } else {
-                later.emplace_back(character, segs[i]);
+// The narrowest, widest and darkest characters: what the unknown-character collection may keep.
+void print_shapes(const std::vector<glyphs::BoxSegments>& boxes) {
+    std::printf("\nCharacter segments (100 high): narrowest, widest, largest dark share\n");
+    for (bool level : {false, true}) {
+        int narrowest = std::numeric_limits<int>::max();
+        int widest = 0;
+        double darkest = 0;
+        for (std::size_t i = level; i < boxes.size(); i += 2) {
+            for (const auto* list : {&boxes[i].templates, &boxes[i].later}) {
+                for (const glyphs::Labelled& l : *list) {
+                    const auto dark = std::count_if(l.segment.pixels.begin(), l.segment.pixels.end(),
+                                                    [](std::uint8_t v) { return v < 128; });
+                    narrowest = std::min(narrowest, l.segment.width);
+                    widest = std::max(widest, l.segment.width);
+                    darkest = std::max(darkest, static_cast<double>(dark) / l.segment.pixels.size());
+                }
             }
         }
+        std::printf("  %-5s %4d %4d %5.2f\n", kind_name(level), narrowest, widest, darkest);
     }
-    for (const auto& [character, seg] : later) {
-        Scored sc{character, {}};
-        for (const auto& entry : templates.entries) {
-            // Against a one-entry set the score is the distance to exactly that template.
-            ocr::TemplateSet one;
-            one.entries.push_back(entry);
-            const double score = ocr::_closest_template(seg, one).score;
-            sc.scores.emplace_back(entry.first, score);
-            if (entry.first == character && score > fig.same_max) {
-                fig.same_max = score;
-                fig.same_pair = character;
-            } else if (entry.first != character && score < fig.other_min) {
-                fig.other_min = score;
-                fig.other_pair = character + " as " + entry.first;
+}
+
+void print_candidates(const std::vector<glyphs::Rendering>& renderings,
+                      const std::vector<glyphs::BoxSegments>& boxes) {
+    std::vector<glyphs::CandidateTable> tables(renderings.size());
+    in_parallel(renderings.size(), [&](std::size_t i) {
+        for (bool level : {false, true}) {
+            tables[i].add(boxes[2 * i + level], level);
+        }
+    });
+    using glyphs::Measure;
+    constexpr double NONE = std::numeric_limits<double>::infinity();
+    const glyphs::Rule rules[] = {
+        {Measure::MadSized, 0.5, 40, Measure::MadSized}, // the rule before this one
+        {Measure::MadSized, 0.5, NONE, Measure::MadSized},
+        {Measure::MadSized, 0.7, NONE, Measure::MadSized},
+        {Measure::MadOwn, 0.5, NONE, Measure::MadOwn},
+        {Measure::ChamferSized, 0.5, NONE, Measure::ChamferSized},
+        {Measure::ChamferSized, 0.5, 0.6, Measure::ChamferSized},
+        {Measure::ChamferOwn, 0.5, NONE, Measure::ChamferOwn},
+        {Measure::ChamferOwn, 0.5, 0.6, Measure::ChamferOwn},
+        {Measure::ChamferOwnUpDown, 0.5, 0.6, Measure::ChamferOwnUpDown},
+        {Measure::ChamferOwnCap6, 0.5, 0.6, Measure::ChamferOwnCap6},
+        {Measure::ChamferSized, 0.5, 3, Measure::HausdorffSized},
+        {Measure::HausdorffSized, -1, 2, Measure::HausdorffSized},
+        {Measure::HausdorffSized, -1, 3, Measure::HausdorffSized},
+        {Measure::HausdorffSized, -1, 3, Measure::HausdorffSized, 0.3},
+        {Measure::HausdorffSized, -1, 3, Measure::HausdorffSized, 0.5}, // the program's rule
+        {Measure::HausdorffSized, -1, 3, Measure::HausdorffSized, 0.7},
+        {Measure::HausdorffSized, -1, 3, Measure::HausdorffSized, 0, true},
+        {Measure::HausdorffSized, -1, 4, Measure::HausdorffSized},
+        {Measure::HausdorffSized, -1, 4, Measure::HausdorffSized, 0.5},
+        {Measure::HausdorffSizedShift1, -1, 3, Measure::HausdorffSizedShift1},
+        {Measure::HausdorffSizedNoShift, -1, 3, Measure::HausdorffSizedNoShift},
+        {Measure::HausdorffOwn, -1, 2, Measure::HausdorffOwn},
+        {Measure::HausdorffOwn, -1, 3, Measure::HausdorffOwn},
+        {Measure::Hausdorff95Sized, -1, 2, Measure::Hausdorff95Sized},
+    };
+    std::printf("\nCandidate rules over %zu renderings, one template per character. The character is the "
+                "nearest template's by the mean absolute difference;\nit is taken when, by the measure, its "
+                "nearest look is at most `ratio` times as far as another character's and at most the limit "
+                "away,\nor (tolerance) when it lies within the limit and no other character's does.\n"
+                "refused / wrong of the characters with a template; wrong-m: read as another character with "
+                "its own templates left out.\n",
+                renderings.size());
+    std::printf("%-22s %-9s %-16s | %-30s | %-30s\n", "measure", "ratio", "limit",
+                "EXP refused wrong wrong-m", "level refused wrong wrong-m");
+    for (const glyphs::Rule& rule : rules) {
+        const std::string limit = rule.limit == NONE ? "-"
+                                  : rule.limit_measure != rule.measure
+                                      ? glyphs::measure_name(rule.limit_measure) + " " +
+                                            std::to_string(static_cast<int>(rule.limit))
+                                      : std::to_string(rule.limit).substr(0, 4);
+        const std::string ratio = rule.ratio >= 0      ? std::to_string(rule.ratio).substr(0, 4)
+                                  : rule.tie_ratio > 0 ? "tol, " + std::to_string(rule.tie_ratio).substr(0, 3)
+                                  : rule.only_explaining ? "only one"
+                                                         : "tolerance";
+        std::printf("%-22s %-9s %-16s", glyphs::measure_name(rule.measure).c_str(), ratio.c_str(),
+                    limit.substr(0, 16).c_str());
+        for (bool level : {false, true}) {
+            glyphs::Tally sum;
+            for (const auto& table : tables) {
+                const glyphs::Tally t = table.tally(rule, level);
+                sum.known += t.known;
+                sum.refused += t.refused;
+                sum.wrong += t.wrong;
+                sum.wrong_missing += t.wrong_missing;
+            }
+            std::printf(" | %6d %5.1f%% %5d %6d of %5d", sum.refused,
+                        100.0 * sum.refused / std::max(1, sum.known), sum.wrong, sum.wrong_missing,
+                        sum.known);
+        }
+        std::printf("\n");
+    }
+    std::printf("\nHow far a segment lies from its own character's template (quantiles 50 90 99 %% and the "
+                "largest)\nand from the nearest template of another character (the smallest, 1 10 %%)\n");
+    for (Measure m : {Measure::MadSized, Measure::ChamferSized, Measure::ChamferOwn, Measure::HausdorffSized,
+                      Measure::HausdorffOwn}) {
+        for (bool level : {false, true}) {
+            std::vector<double> own, other;
+            for (const auto& table : tables) {
+                for (auto [o, n] : table.own_and_other(m, level)) {
+                    own.push_back(o);
+                    other.push_back(n);
+                }
+            }
+            std::sort(own.begin(), own.end());
+            std::sort(other.begin(), other.end());
+            auto q = [](const std::vector<double>& v, double p) {
+                return v.empty() ? 0.0 : v[std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()))];
+            };
+            std::printf("%-22s %-5s own %7.2f %7.2f %7.2f %7.2f | other %7.2f %7.2f %7.2f\n",
+                        glyphs::measure_name(m).c_str(), kind_name(level), q(own, 0.5), q(own, 0.9),
+                        q(own, 0.99), own.empty() ? 0.0 : own.back(), other.empty() ? 0.0 : other.front(),
+                        q(other, 0.01), q(other, 0.1));
+        }
+    }
+}
+
+double share(int part, int whole) {
+    return whole > 0 ? 100.0 * part / whole : 0.0;
+}
+
+void add(glyphs::CharacterCounts& sum, const glyphs::CharacterCounts& part) {
+    sum.known += part.known;
+    sum.refused += part.refused;
+    sum.wrong += part.wrong;
+    sum.wrong_missing += part.wrong_missing;
+    sum.missing += part.missing;
+}
+
+void add(glyphs::ValueCounts& sum, const glyphs::ValueCounts& part) {
+    sum.readings += part.readings;
+    sum.right += part.right;
+    sum.refused += part.refused;
+    sum.wrong += part.wrong;
+    sum.wrong_missing += part.wrong_missing;
+    sum.settled += part.settled;
+    sum.settled_wrong += part.settled_wrong;
+}
+
+void print_outcome(const std::string& name, bool level, const glyphs::BoxOutcome& o, const char* note) {
+    const auto& b = o.builder;
+    const auto& l = o.learned;
+    const auto& v = o.values;
+    const auto& lv = o.learned_values;
+    std::printf("%-30s %-5s|%5d %5.1f %4d %2d %3d %2d/%-3d|%5.1f %4d %2d %3d|%4d %3d %2d %3d %2d/%-2d|%4d "
+                "%3d %2d %3d|%3d%s\n",
+                name.c_str(), kind_name(level), b.known, share(b.known - b.refused - b.wrong, b.known),
+                b.refused, b.wrong, b.wrong_missing, o.labelled_unread, o.labelled,
+                share(l.known - l.refused - l.wrong, l.known), l.refused, l.wrong, l.wrong_missing, v.right,
+                v.refused, v.wrong, v.wrong_missing, v.settled, v.settled_wrong, lv.right, lv.refused,
+                lv.wrong, lv.wrong_missing, o.misaligned, note);
+}
+
+void print_program_rule(const std::vector<glyphs::Rendering>& renderings) {
+    std::vector<glyphs::BoxOutcome> outcomes(2 * renderings.size());
+    in_parallel(outcomes.size(),
+                [&](std::size_t i) { outcomes[i] = glyphs::program_outcome(renderings[i / 2], i % 2 == 1); });
+    std::printf(
+        "\nThe program's rule on every rendering.\n"
+        "Characters after one builder run (one template per character): how many have a template, read %%, "
+        "refused, wrong,\n  w-m (read as another with their own templates left out), labelled looks not "
+        "read again / labelled;\nthe same after learning (a further look of each refused character);\n"
+        "values after one builder run: right, refused, wrong, w-m (one of their characters' templates left "
+        "out),\n  settled by the reading a second before / of those wrong; values after learning;\n"
+        "mis: captures whose segments do not line up with their characters (counted in the values only).\n");
+    std::printf(
+        "%-30s %-5s|%5s %5s %4s %2s %3s %6s|%5s %4s %2s %3s|%4s %3s %2s %3s %5s|%4s %3s %2s %3s|%3s\n",
+        "rendering", "box", "chars", "read", "ref", "wr", "w-m", "relab", "read", "ref", "wr", "w-m", "right",
+        "ref", "wr", "w-m", "settl", "right", "ref", "wr", "w-m", "mis");
+    glyphs::BoxOutcome total[2];
+    int below = 0;
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        const glyphs::BoxOutcome& o = outcomes[i];
+        const bool level = i % 2 == 1;
+        const bool low = o.builder.known > 0 &&
+                         share(o.builder.known - o.builder.refused - o.builder.wrong, o.builder.known) < 99.0;
+        below += low;
+        print_outcome(renderings[i / 2].name, level, o, low ? "  below 99 %" : "");
+        glyphs::BoxOutcome& t = total[level];
+        t.misaligned += o.misaligned;
+        t.labelled += o.labelled;
+        t.labelled_unread += o.labelled_unread;
+        add(t.builder, o.builder);
+        add(t.learned, o.learned);
+        add(t.values, o.values);
+        add(t.learned_values, o.learned_values);
+    }
+    for (bool level : {false, true}) {
+        print_outcome("all renderings", level, total[level], "");
+    }
+    std::printf("%d boxes read below 99 %% of their characters after one builder run.\n", below);
+}
+
+void dump_captures(const std::vector<glyphs::Rendering>& renderings, const std::string& dir) {
+    std::filesystem::create_directories(dir);
+    for (const glyphs::Rendering& r : renderings) {
+        int n = 0;
+        for (const auto* list : {&r.exp_builder, &r.exp_later, &r.level_builder, &r.level_later}) {
+            for (const glyphs::Capture& c : *list) {
+                std::string name = r.name + "_" + std::to_string(n++) + "_" + c.text + ".png";
+                std::replace(name.begin(), name.end(), ' ', '_');
+                std::replace(name.begin(), name.end(), '%', 'p');
+                ocr::write_png_rgb(c.image, std::filesystem::path(dir) / name);
             }
         }
-        ++fig.compared;
-        fig.scored.push_back(std::move(sc));
-    }
-}
-
-// A candidate rule: the best template is taken when its score is at most `ratio` times the second
-// best's and at most `cap`; otherwise the segment is unknown.
-struct Rule {
-    const char* name;
-    double ratio;
-    double cap;
-};
-
-// What a rule does over every scored capture: with the full set, and with the character's own
-// template left out (a digit the builder never saw).
-struct Outcome {
-    int refused_known = 0; // full set, read as "?"
-    int wrong_full = 0;    // full set, read as another character
-    int wrong_missing = 0; // own template left out, read as another character
-    int total = 0;
-};
-
-std::string decide(const Scored& sc, const std::string& left_out, const Rule& rule) {
-    std::string best = "?";
-    double first = std::numeric_limits<double>::infinity();
-    double second = first;
-    for (const auto& [t, score] : sc.scores) {
-        if (t == left_out) {
-            continue;
-        }
-        if (score < first) {
-            second = first;
-            first = score;
-            best = t;
-        } else if (score < second) {
-            second = score;
-        }
-    }
-    return first <= rule.ratio * second && first <= rule.cap ? best : "?";
-}
-
-void evaluate(const Figures& fig, const Rule& rule, Outcome& out) {
-    for (const Scored& sc : fig.scored) {
-        ++out.total;
-        const std::string full = decide(sc, "", rule);
-        out.refused_known += full == "?";
-        out.wrong_full += full != "?" && full != sc.character;
-        out.wrong_missing += decide(sc, sc.character, rule) != "?";
     }
 }
 
@@ -203,62 +315,24 @@ void evaluate(const Figures& fig, const Rule& rule, Outcome& out) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    fixed_size = argc > 1 && std::string(argv[1]) == "--fixed";
-    const FontCase fonts[] = {
-        {"DejaVu Sans Mono", false}, {"DejaVu Sans Mono", true}, {"DejaVu Sans", true},
-        {"DejaVu Serif", true},      {"Nimbus Sans", true},      {"Nimbus Mono PS", true},
-        {"Nimbus Roman", false},
-    };
-    const QSize sizes[] = {{1280, 720}, {1366, 768}, {1600, 900}, {1920, 1080}, {2560, 1440}};
-    constexpr double any = std::numeric_limits<double>::infinity();
-    const Rule rules[] = {
-        {"limit 18", any, 18},        {"limit 38.7", any, 38.7},  {"ratio .5", 0.5, any},
-        {"ratio .6", 0.6, any},       {"ratio .7", 0.7, any},     {"ratio .5 + 40", 0.5, 40},
-        {"ratio .55 + 40", 0.55, 40}, {"ratio .6 + 40", 0.6, 40}, {"ratio .65 + 40", 0.65, 40},
-        {"ratio .5 + 30", 0.5, 30},   {"ratio .5 + 25", 0.5, 25}};
-    constexpr int n_rules = sizeof(rules) / sizeof(rules[0]);
-    Outcome all_fonts[2][n_rules];
-    Outcome simulator[2][n_rules]; // the simulator's own font
-    double worst_same = 0.0;
-    double best_other = std::numeric_limits<double>::infinity();
-    std::printf("%-18s %-3s %-9s %-5s %9s %9s %6s %7s  %s\n", "font", "aa", "size", "read", "same max",
-                "other min", "segs", "skipped", "worst same / nearest other");
-    for (const FontCase& fc : fonts) {
-        for (QSize size : sizes) {
-            for (bool level : {false, true}) {
-                Figures fig;
-                measure(fc, size, level, fig);
-                std::printf("%-18s %-3s %4dx%-4d %-5s %9.2f %9.2f %6d %7d  %s / %s\n", fc.family,
-                            fc.antialias ? "yes" : "no", size.width(), size.height(), level ? "level" : "exp",
-                            fig.same_max, fig.other_min, fig.compared, fig.skipped, fig.same_pair.c_str(),
-                            fig.other_pair.c_str());
-                for (int r = 0; r < n_rules; ++r) {
-                    evaluate(fig, rules[r], all_fonts[level][r]);
-                    if (std::string(fc.family) == "DejaVu Sans Mono" && !fc.antialias) {
-                        evaluate(fig, rules[r], simulator[level][r]);
-                    }
-                }
-                if (fig.compared > 0) {
-                    worst_same = std::max(worst_same, fig.same_max);
-                    best_other = std::min(best_other, fig.other_min);
-                }
-            }
-        }
+    const Options o = parse(argc, argv);
+    std::vector<glyphs::Rendering> renderings;
+    for (const auto& [label, command] : o.simulators) {
+        auto r = glyphs::simulator_renderings(label, command, o.sizes, o.per_size);
+        renderings.insert(renderings.end(), r.begin(), r.end());
     }
-    std::printf("\nworst score of a right match: %.2f\nbest score of a wrong template: %.2f\n", worst_same,
-                best_other);
-    std::printf("\nRules: refused = a known character read as \"?\", wrong = read as another character,\n"
-                "wrong-m = read as another character when its own template is missing.\n");
-    std::printf("%-15s %-5s | all fonts: %7s %6s %7s %5s | simulator: %7s %6s %7s %5s\n", "rule", "read",
-                "refused", "wrong", "wrong-m", "total", "refused", "wrong", "wrong-m", "total");
-    for (int level = 0; level < 2; ++level) {
-        for (int r = 0; r < n_rules; ++r) {
-            const Outcome& a = all_fonts[level][r];
-            const Outcome& m = simulator[level][r];
-            std::printf("%-15s %-5s |            %7d %6d %7d %5d |            %7d %6d %7d %5d\n",
-                        rules[r].name, level ? "level" : "exp", a.refused_known, a.wrong_full,
-                        a.wrong_missing, a.total, m.refused_known, m.wrong_full, m.wrong_missing, m.total);
-        }
+    if (o.fonts) {
+        auto r = glyphs::font_renderings(o.sizes, o.per_size);
+        renderings.insert(renderings.end(), r.begin(), r.end());
     }
+    if (!o.dump.empty()) {
+        dump_captures(renderings, o.dump);
+    }
+    std::vector<glyphs::BoxSegments> boxes(2 * renderings.size());
+    in_parallel(boxes.size(),
+                [&](std::size_t i) { boxes[i] = glyphs::box_segments(renderings[i / 2], i % 2); });
+    print_shapes(boxes);
+    print_candidates(renderings, boxes);
+    print_program_rule(renderings);
     return 0;
 }

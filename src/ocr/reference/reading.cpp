@@ -1,11 +1,15 @@
 #include "ocr/reference/reading.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <vector>
 
+#include "ocr/plausible_reading.h"
 #include "ocr/png_io.h"
+#include "ocr/reference/image_steps.h"
 #include "ocr/reference/lanczos.h"
 #include "ocr/reference/segmentation.h"
 #include "ocr/segmentation.h"
@@ -17,20 +21,73 @@ bool all_digits(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
+bool ink_at(const GrayImage& img, int x, int y) {
+    return x >= 0 && y >= 0 && x < img.width && y < img.height && img.at(x, y) < 128;
+}
+
+bool has_ink(const GrayImage& img) {
+    for (std::uint8_t v : img.pixels) {
+        if (v < 128) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// True when ink of `img`, moved right by `dx`, lies within chessboard distance `limit` of (x, y).
+bool ink_near(const GrayImage& img, int dx, int x, int y, int limit) {
+    for (int v = y - limit; v <= y + limit; ++v) {
+        for (int u = x - limit; u <= x + limit; ++u) {
+            if (ink_at(img, u - dx, v)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Every ink pixel of `a` has ink of `b` within `limit`, with `b` moved right by `dx`.
+bool all_ink_near(const GrayImage& a, const GrayImage& b, int dx, int limit) {
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            if (ink_at(a, x, y) && !ink_near(b, dx, x, y, limit)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // The characters read from every segment, stopping before `stop` (0: none), and whether there
 // was any segment.
+// A run the segmentation dropped as too narrow reads "?" where it lies, before the stop.
 std::pair<std::string, bool> read_characters(const GrayImage& prepared, int min_width,
-                                             const TemplateSet& templates, char stop, double limit) {
-    const std::vector<GrayImage> segments = reference::segment_exp_image(prepared, min_width);
+                                             const TemplateSet& templates, char stop) {
+    const Segmentation s = reference::segment(prepared, min_width);
+    // Segments and dropped runs in the order of their first columns.
+    std::vector<std::pair<Span, bool>> pieces; // (columns, dropped)
+    for (const Span& span : s.spans) {
+        pieces.emplace_back(span, false);
+    }
+    for (const Span& span : s.dropped) {
+        pieces.emplace_back(span, true);
+    }
+    std::sort(pieces.begin(), pieces.end(),
+              [](const auto& a, const auto& b) { return a.first.begin < b.first.begin; });
     std::string text;
-    for (const GrayImage& seg : segments) {
-        const std::string character = reference::match_segment(seg, templates, limit).first;
+    for (const auto& [span, dropped] : pieces) {
+        if (dropped) {
+            text += '?';
+            continue;
+        }
+        const GrayImage seg = reference::crop(s.normalized, span.begin, 0, span.end, s.normalized.height);
+        const std::string character = reference::match_segment(seg, templates).first;
         if (stop != 0 && character == std::string(1, stop)) {
             break;
         }
         text += character;
     }
-    return {text, !segments.empty()};
+    return {text, !s.spans.empty()};
 }
 
 } // namespace
@@ -50,8 +107,7 @@ TemplateSet load_template_set(TemplateKind kind, const std::optional<std::filesy
             }
             try {
                 const GrayImage gray = read_png_gray(*file);
-                set.entries.emplace_back(std::string(1, c),
-                                         reference::resize_lanczos(gray, _MATCH_WIDTH, _MATCH_HEIGHT));
+                set.add(std::string(1, c), reference::resize_lanczos(gray, _MATCH_WIDTH, _MATCH_HEIGHT));
             } catch (const std::exception&) {
                 // Left out, as the program leaves it out.
             }
@@ -60,8 +116,22 @@ TemplateSet load_template_set(TemplateKind kind, const std::optional<std::filesy
     return set;
 }
 
+bool explains(const GrayImage& look, const GrayImage& segment, double tolerance) {
+    if (!has_ink(look) || !has_ink(segment)) {
+        return false;
+    }
+    const int limit = static_cast<int>(std::floor(tolerance));
+    for (int dx = -CLEAR_SHIFT; dx <= CLEAR_SHIFT; ++dx) {
+        // The segment's ink near the moved look's, and the moved look's near the segment's.
+        if (all_ink_near(segment, look, dx, limit) && all_ink_near(look, segment, -dx, limit)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::pair<std::string, double> match_segment(const GrayImage& seg, const TemplateSet& templates,
-                                             double limit) {
+                                             double tolerance) {
     constexpr double infinity = std::numeric_limits<double>::infinity();
     if (seg.width < 1 || seg.height < 1 || templates.empty()) {
         return {"?", infinity};
@@ -69,28 +139,33 @@ std::pair<std::string, double> match_segment(const GrayImage& seg, const Templat
     const GrayImage sized = reference::resize_lanczos(seg, _MATCH_WIDTH, _MATCH_HEIGHT);
     std::string best_character;
     double best = infinity;
-    std::vector<std::pair<std::string, double>> scores;
-    for (const auto& [character, tmpl] : templates.entries) {
+    std::vector<double> scores;
+    for (const TemplateSet::Entry& entry : templates.entries()) {
         long sum = 0;
         for (std::size_t i = 0; i < sized.pixels.size(); ++i) {
-            sum += std::abs(int{sized.pixels[i]} - int{tmpl.pixels[i]});
+            sum += std::abs(int{sized.pixels[i]} - int{entry.image.pixels[i]});
         }
         const double score = static_cast<double>(sum) / static_cast<double>(sized.pixels.size());
-        scores.emplace_back(character, score);
+        scores.push_back(score);
         // Strictly smaller: on a tie the template loaded earlier stays the nearest.
         if (score < best) {
             best = score;
-            best_character = character;
+            best_character = entry.character;
         }
     }
-    // The second nearest is the nearest template of another character.
-    double second = infinity;
-    for (const auto& [character, score] : scores) {
-        if (character != best_character && score < second) {
-            second = score;
+    // Clear: some look of that character explains the segment, and every look of another character
+    // that explains it too is at least CLEAR_NEARER times as far as the nearest such look of it.
+    double own = infinity;
+    double other = infinity;
+    for (std::size_t i = 0; i < templates.entries().size(); ++i) {
+        const TemplateSet::Entry& entry = templates.entries()[i];
+        if (explains(entry.image, sized, tolerance)) {
+            double& nearest = entry.character == best_character ? own : other;
+            nearest = std::min(nearest, scores[i]);
         }
     }
-    if (best > UNKNOWN_RATIO * second || best > limit) {
+    const bool clear = own < infinity && (other == infinity || (other > 0 && own * CLEAR_NEARER <= other));
+    if (!clear) {
         return {"?", best};
     }
     return {best_character, best};
@@ -98,9 +173,16 @@ std::pair<std::string, double> match_segment(const GrayImage& seg, const Templat
 
 ExpReading read_exp(const GrayImage& prepared, const TemplateSet& digits,
                     std::optional<std::int64_t> prev_exp) {
-    const auto [text, any] = read_characters(prepared, _SEG_MIN_WIDTH, digits, _STOP_CHAR, UNKNOWN_SCORE);
+    auto [text, any] = read_characters(prepared, _SEG_MIN_WIDTH, digits, _STOP_CHAR);
     if (!any) {
         return {std::nullopt, "no segments"};
+    }
+    if (prev_exp && !all_digits(text)) {
+        const std::int64_t previous = *prev_exp;
+        if (auto settled = settle_unknown_digits(
+                text, [previous](std::int64_t v) { return plausible_exp(v, previous); })) {
+            text = *settled;
+        }
     }
     std::int64_t value = 0;
     const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -118,9 +200,16 @@ ExpReading read_exp(const GrayImage& prepared, const TemplateSet& digits,
     return {value, text};
 }
 
-std::pair<std::optional<int>, std::string> read_level(const GrayImage& prepared, const TemplateSet& levels) {
-    const std::string digits =
-        read_characters(prepared, LEVEL_MIN_WIDTH, levels, 0, UNKNOWN_LEVEL_SCORE).first;
+std::pair<std::optional<int>, std::string> read_level(const GrayImage& prepared, const TemplateSet& levels,
+                                                      std::optional<int> prev_level) {
+    std::string digits = read_characters(prepared, LEVEL_MIN_WIDTH, levels, 0).first;
+    if (prev_level && !all_digits(digits)) {
+        const int previous = *prev_level;
+        if (auto settled = settle_unknown_digits(
+                digits, [previous](std::int64_t v) { return plausible_level(v, previous); })) {
+            digits = *settled;
+        }
+    }
     int value = 0;
     if (!all_digits(digits) ||
         std::from_chars(digits.data(), digits.data() + digits.size(), value).ec != std::errc() ||

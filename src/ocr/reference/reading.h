@@ -10,8 +10,9 @@
 #include "ocr/templates.h"
 
 // Template matching and the EXP and level readings on the plain chain: every segment resized
-// with the plain Lanczos and compared with every template over all 6,000 pixels. Gives the same
-// characters and readings as ocr::match_segment, ocr::ocr_exp_template and read_level_prepared.
+// with the plain Lanczos and compared with every template over all 6,000 pixels, and whether a
+// look explains it found pixel by pixel. Gives the same characters and readings as
+// ocr::match_segment, ocr::ocr_exp_template and read_level_prepared.
 namespace ocr::reference {
 
 // The templates of `kind` from `dir`/exp or `dir`/level, or through ocr::_find_template when
@@ -19,18 +20,26 @@ namespace ocr::reference {
 // decoded is left out.
 TemplateSet load_template_set(TemplateKind kind, const std::optional<std::filesystem::path>& dir);
 
-// The nearest template's character and its mean absolute difference, or "?" when that template
-// is not clearly nearer than every other character's (UNKNOWN_RATIO, and at most `limit`). An
-// empty segment or set gives ("?", +infinity).
+// Whether `look` explains `segment` (both 60 x 100): for some move of the look by
+// -CLEAR_SHIFT..CLEAR_SHIFT columns, every ink pixel of each has ink of the other within
+// `tolerance` (chessboard distance). An image without ink explains nothing.
+bool explains(const GrayImage& look, const GrayImage& segment, double tolerance);
+
+// The nearest template's character and its mean absolute difference, or "?" when no look of that
+// character explains the segment or a look of another one does too. An empty segment or set
+// gives ("?", +infinity).
 std::pair<std::string, double> match_segment(const GrayImage& seg, const TemplateSet& templates,
-                                             double limit = UNKNOWN_SCORE);
+                                             double tolerance = CLEAR_TOLERANCE);
 
 // The characters before the first "[" of a prepared EXP image and their value, as
-// ocr::ocr_exp_template reads them; then the reference window of ocr::read_exp_capture.
+// ocr::ocr_exp_template reads them; then, with `prev_exp`, a text with "?" settled when exactly
+// one fill is plausible, and the reference window, as ocr::read_exp_capture.
 ExpReading read_exp(const GrayImage& prepared, const TemplateSet& digits,
                     std::optional<std::int64_t> prev_exp = std::nullopt);
 
-// The digits of a prepared level image and their value (1..200), as ocr::read_level_prepared.
-std::pair<std::optional<int>, std::string> read_level(const GrayImage& prepared, const TemplateSet& levels);
+// The digits of a prepared level image and their value (1..200), as ocr::read_level_prepared;
+// with `prev_level`, a text with "?" settled as ocr::read_level_capture settles it.
+std::pair<std::optional<int>, std::string> read_level(const GrayImage& prepared, const TemplateSet& levels,
+                                                      std::optional<int> prev_level = std::nullopt);
 
 } // namespace ocr::reference

@@ -72,6 +72,8 @@ Segmentation segment(const GrayImage& img, int min_width) {
         } else if (is_gap(x) && start >= 0) {
             if (x - start >= min_width) {
                 split(dark, start, x, _SEG_HEIGHT, result.spans);
+            } else {
+                result.dropped.push_back({start, x});
             }
             start = -1;
         }

@@ -12,8 +12,9 @@
 namespace ocr::reference {
 
 struct Segmentation {
-    GrayImage normalized;    // the image at height 100 (empty when nothing is left of it)
-    std::vector<Span> spans; // the segments as columns of `normalized`, left to right
+    GrayImage normalized;      // the image at height 100 (empty when nothing is left of it)
+    std::vector<Span> spans;   // the segments as columns of `normalized`, left to right
+    std::vector<Span> dropped; // runs narrower than the minimum width, left to right
 };
 
 Segmentation segment(const GrayImage& img, int min_width);
