@@ -7,7 +7,7 @@
 # MinGW-w64 (posix threads), which looks for libraries, headers and packages in MinGW's folder
 # only; windows_zlib: Debian's static MinGW zlib (libz-mingw-w64-dev).
 #
-# Each result lives in# ${XDG_CACHE_HOME:-~/.cache}/exp_tracker/<name>-<hash of its version and options>; a stamp
+# Each result lives in ${XDG_CACHE_HOME:-~/.cache}/exp_tracker/<name>-<hash of its version and options>; a stamp
 # written last marks it complete, a lock lets one build run at a time per machine, and a second
 # run waits for the first and then uses its result.
 #

@@ -1,17 +1,10 @@
 #include "ocr/hud_text_reader.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
-#include <random>
-#include <system_error>
 
-#include "config/paths.h"
 #include "ocr/image_ops.h"
-#include "ocr/png_io.h"
-#include "ocr/run_process.h"
 
 namespace ocr {
 namespace {
@@ -25,32 +18,6 @@ constexpr int READ_HEIGHTS[] = {24, 50};
 // A box shares a segment when more of its width than this lies in it: Tesseract's boxes are the
 // ink's own, so a box spills into a neighbour only by a pixel or two of rounding.
 constexpr double SHARE = 0.2;
-
-// A name no other read, and no other instance of the program, can be using at the same time.
-std::filesystem::path unique_temp_png() {
-    static std::atomic<std::uint64_t> counter{0};
-    static thread_local std::mt19937_64 random{std::random_device{}()};
-    const std::filesystem::path dir = std::filesystem::temp_directory_path();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char name[64];
-        std::snprintf(name, sizeof name, "exp_tracker_hud_%016llx_%llu.png",
-                      static_cast<unsigned long long>(random()), static_cast<unsigned long long>(counter++));
-        std::error_code ec;
-        if (!std::filesystem::exists(dir / name, ec)) {
-            return dir / name;
-        }
-    }
-    throw std::runtime_error("Could not find a free temporary file name in " + config::path_to_utf8(dir));
-}
-
-// Removes the image once the read is over, also after a failure.
-struct TempImage {
-    std::filesystem::path path;
-    ~TempImage() {
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
-    }
-};
 
 int overlap(const TextBox& box, const Span& span) {
     return std::max(0, std::min(box.right, span.end) - std::max(box.left, span.begin));
@@ -95,26 +62,9 @@ ScaledLine ink_rows_at(const GrayImage& line, const std::vector<Span>& spans, in
 std::vector<SegmentProposal> read_once(const std::filesystem::path& executable, const GrayImage& line,
                                        const std::vector<Span>& spans, std::string_view characters,
                                        std::chrono::milliseconds time_limit) {
-    const TempImage png{unique_temp_png()};
-    write_png_gray(add_white_border(line, BORDER), png.path);
-    std::vector<std::string> args{config::path_to_utf8(png.path), "stdout"};
-    for (std::string& option : hud_text_options(characters)) {
-        args.push_back(std::move(option));
-    }
-    ProcessOutput output;
-    try {
-        output = run_process(executable, args, time_limit);
-    } catch (const ProcessStartError& e) {
-        throw TesseractMissing(e.what());
-    } catch (const ProcessTimedOut& e) {
-        throw TesseractTimeout(e.what());
-    } catch (const ProcessCancelled& e) {
-        throw TesseractTimeout(e.what());
-    }
-    if (output.exit_code != 0) {
-        throw TesseractError("Tesseract failed (exit status " + std::to_string(output.exit_code) + ")");
-    }
-    return proposals_from_boxes(parse_text_boxes(output.out, BORDER), spans);
+    const std::string boxes =
+        run_tesseract(executable, add_white_border(line, BORDER), hud_text_options(characters), time_limit);
+    return proposals_from_boxes(parse_text_boxes(boxes, BORDER), spans);
 }
 
 } // namespace

@@ -82,8 +82,16 @@ MapReading parse_map_from_text(std::string_view text) {
 
 MapReading read_map_capture(const RgbImage& capture, const std::vector<std::string>& names) {
     GrayImage prepared = preprocess_map_image(capture);
-    std::string text = run_tesseract(tesseract_to_run(), dark_text_on_light(prepared));
-    return parse_map_from_text(text, names);
+    const std::filesystem::path executable = tesseract_to_run();
+    MapReading reading = parse_map_from_text(run_tesseract(executable, dark_text_on_light(prepared)), names);
+    if (!reading.first.empty()) {
+        return reading;
+    }
+    // No text in the prepared image: one more read, of the capture as it is (one name in seven of
+    // the simulator's came back empty from the prepared image alone, none from both). Only a
+    // known name counts from it: the plain capture of a blank minimap reads as specks of text.
+    MapReading plain = parse_map_from_text(run_tesseract(executable, plain_dark_text(capture)), names);
+    return plain.second ? plain : reading;
 }
 
 MapReading ocr_map(const config::Region& region) {

@@ -39,9 +39,10 @@ MapReading parse_map_from_text(std::string_view text, const std::vector<std::str
 MapReading parse_map_from_text(std::string_view text);
 
 // Prepares a capture with the map preparation (rewriting "map_preprocessed.png"), runs Tesseract on
-// it and parses the text against `names`. Throws TesseractMissing when Tesseract is not installed or
-// cannot be started, TesseractTimeout when it ran past TESSERACT_TIME_LIMIT (it is ended then),
-// TesseractError when it fails, and what the preparation throws.
+// it and parses the text against `names`; when that finds no text, Tesseract reads the plain
+// capture once more (plain_dark_text), which counts only when it gives a known name. Throws TesseractMissing
+// when Tesseract is not installed or cannot be started, TesseractTimeout when it ran past
+// TESSERACT_TIME_LIMIT (it is ended then), TesseractError when it fails, and what the preparation throws.
 MapReading read_map_capture(const RgbImage& capture, const std::vector<std::string>& names);
 
 // Captures `region` and reads it as above, against the process-wide list. Throws what the capture,

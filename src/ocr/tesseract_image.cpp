@@ -2,10 +2,15 @@
 
 #include <algorithm>
 
+#include "ocr/image_ops.h"
+
 namespace ocr {
 namespace {
 
 constexpr std::uint8_t WHITE = 255;
+// Enough for Tesseract to see the minimap's small text as text, and below the size at which it
+// stops reading bold letters.
+constexpr int PLAIN_SCALE = 3;
 
 // Whether ring `r` (the pixels at distance r from the edge) is white all round.
 bool ring_is_white(const GrayImage& img, int r) {
@@ -25,6 +30,10 @@ bool ring_is_white(const GrayImage& img, int r) {
 }
 
 } // namespace
+
+GrayImage plain_dark_text(const RgbImage& capture) {
+    return invert(to_gray(enlarge_bilinear(capture, PLAIN_SCALE)));
+}
 
 GrayImage dark_text_on_light(const GrayImage& prepared) {
     GrayImage out = prepared;

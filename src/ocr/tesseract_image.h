@@ -11,4 +11,10 @@ namespace ocr {
 // that is white all over comes back unchanged. Pure.
 GrayImage dark_text_on_light(const GrayImage& prepared);
 
+// The capture as it is, for a second read when the prepared image gave no text: gray, inverted
+// (the minimap's light text dark) and enlarged x3. Large bold letters that the preparation's
+// threshold and thickening leave are sometimes no text at all to Tesseract, while the plain
+// capture reads. Pure.
+GrayImage plain_dark_text(const RgbImage& capture);
+
 } // namespace ocr

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <random>
 #include <system_error>
 #include <vector>
@@ -81,10 +82,16 @@ private:
 
 std::string recognise_png_file(const std::filesystem::path& executable, const std::filesystem::path& image,
                                std::chrono::milliseconds time_limit) {
+    return recognise_png_file(
+        executable, image,
+        std::vector<std::string>(std::begin(TESSERACT_OPTIONS), std::end(TESSERACT_OPTIONS)), time_limit);
+}
+
+std::string recognise_png_file(const std::filesystem::path& executable, const std::filesystem::path& image,
+                               const std::vector<std::string>& options,
+                               std::chrono::milliseconds time_limit) {
     std::vector<std::string> args{config::path_to_utf8(image), "stdout"};
-    for (const char* option : TESSERACT_OPTIONS) {
-        args.emplace_back(option);
-    }
+    args.insert(args.end(), options.begin(), options.end());
     ProcessOutput output;
     try {
         output = run_process(executable, args, time_limit);
@@ -112,9 +119,16 @@ std::string recognise_png_file(const std::filesystem::path& executable, const st
 
 std::string run_tesseract(const std::filesystem::path& executable, const GrayImage& image,
                           std::chrono::milliseconds time_limit) {
+    return run_tesseract(executable, image,
+                         std::vector<std::string>(std::begin(TESSERACT_OPTIONS), std::end(TESSERACT_OPTIONS)),
+                         time_limit);
+}
+
+std::string run_tesseract(const std::filesystem::path& executable, const GrayImage& image,
+                          const std::vector<std::string>& options, std::chrono::milliseconds time_limit) {
     TempFile png(unique_temp_png());
     write_png_gray(image, png.path());
-    return recognise_png_file(executable, png.path(), time_limit);
+    return recognise_png_file(executable, png.path(), options, time_limit);
 }
 
 } // namespace ocr

@@ -44,11 +44,16 @@ inline constexpr std::chrono::seconds TESSERACT_TIME_LIMIT{15};
 // `time_limit` or the runs were ended (ocr::end_process_runs); the process is ended then.
 std::string recognise_png_file(const std::filesystem::path& executable, const std::filesystem::path& image,
                                std::chrono::milliseconds time_limit = TESSERACT_TIME_LIMIT);
+// The same with `options` in place of TESSERACT_OPTIONS (another page mode, a character whitelist).
+std::string recognise_png_file(const std::filesystem::path& executable, const std::filesystem::path& image,
+                               const std::vector<std::string>& options, std::chrono::milliseconds time_limit);
 
 // The same for an image in memory: written to a uniquely named PNG in the system's temp folder and
 // removed afterwards, whatever happens. Throws TesseractError as above, and std::runtime_error when
 // the temporary file cannot be written.
 std::string run_tesseract(const std::filesystem::path& executable, const GrayImage& image,
                           std::chrono::milliseconds time_limit = TESSERACT_TIME_LIMIT);
+std::string run_tesseract(const std::filesystem::path& executable, const GrayImage& image,
+                          const std::vector<std::string>& options, std::chrono::milliseconds time_limit);
 
 } // namespace ocr

@@ -93,6 +93,7 @@ void TrackerEngine::_handle_poll_result(double now, std::optional<int> level_val
     state_.current_exp = exp_val;
     _last_committed_exp = exp_val;
 
+    _count_reading_for_correction();
     // A reading of the old level after a level-up that was read starts neither the new level's
     // baseline nor its session.
     if (state_._level_up_wait > 0 && --state_._level_up_wait > 0) {

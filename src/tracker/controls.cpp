@@ -64,6 +64,7 @@ void TrackerEngine::_reset() {
     state_._pending_exp.reset();
     state_._pending_drop.reset();
     state_._level_up_wait = 0;
+    state_._correction_wait = 0;
     view_.set_lbl_session_time("--:--:--");
     view_._log("Session reset.");
     _refresh(std::nullopt);

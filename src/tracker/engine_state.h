@@ -38,6 +38,12 @@ struct EngineState {
     // After a level-up that was read, the new level's baseline and session wait for its EXP (the
     // drop), for at most this many more readings; 0 when not waiting.
     int _level_up_wait = 0;
+    // The level was counted up from a drop of the EXP and has not been read since.
+    bool _level_inferred = false;
+    // A level above the inferred one was read: a level-up when the EXP drops within this many more
+    // readings, else the inferred level was short and this one corrects the open session's.
+    int _correction_wait = 0;
+    int _level_before_read = 0;
     std::string last_exp_raw;
     // The baseline of the gain and of the rate shown; a level-up clears the EXP half.
     std::optional<double> session_start_time;

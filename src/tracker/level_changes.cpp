@@ -19,13 +19,24 @@ void TrackerEngine::_on_level_changed(int lvl) {
     }
     const int old = settings_.character_level();
     if (!state_._level_known) {
-        // The first level read since start-up (the stored level may be from an older run), or the
-        // one after a level-up the tracker inferred: it says what the level is, not that it changed.
         state_._level_known = true;
-        if (lvl != old) {
-            _set_level(lvl);
-            view_._log("Level: " + std::to_string(lvl));
+        const bool after_inferred = state_._level_inferred;
+        state_._level_inferred = false;
+        if (lvl == old) {
+            return;
         }
+        if (after_inferred && lvl > old && state_.active_session) {
+            // Above a level the tracker inferred: the next level-up, read before its EXP drop, or
+            // the inferred level one short. The EXP tells which within a few readings.
+            _set_level(lvl, false);
+            state_._correction_wait = LEVEL_UP_DROP_WAIT;
+            state_._level_before_read = old;
+            return;
+        }
+        // The first level read since start-up (the stored level may be from an older run), or one
+        // below an inferred level: it says what the level is, not that it changed.
+        _set_level(lvl);
+        view_._log("Level: " + std::to_string(lvl));
         return;
     }
     if (lvl == old) {
@@ -48,6 +59,15 @@ void TrackerEngine::_on_exp_drop() {
         state_._level_up_wait = 0;
         return;
     }
+    if (state_._correction_wait > 0) {
+        // The level read above the inferred one was a level-up; the open session is of the level
+        // before it.
+        state_._correction_wait = 0;
+        view_._log("Level-up! " + std::to_string(state_._level_before_read) + " -> " +
+                   std::to_string(settings_.character_level()));
+        _end_level();
+        return;
+    }
     // The level was not read: the next one is the likeliest, and the next level read corrects it.
     const int old = settings_.character_level();
     const int lvl = std::min(old + 1, config::LEVEL_MAX);
@@ -57,13 +77,22 @@ void TrackerEngine::_on_exp_drop() {
     _end_level();
     _set_level(lvl);
     state_._level_known = false;
+    state_._level_inferred = true;
 }
 
-void TrackerEngine::_set_level(int lvl) {
+void TrackerEngine::_count_reading_for_correction() {
+    if (state_._correction_wait > 0 && --state_._correction_wait == 0) {
+        // No drop followed the level read: the inferred level was one short.
+        _set_level(settings_.character_level());
+        view_._log("Level: " + std::to_string(settings_.character_level()));
+    }
+}
+
+void TrackerEngine::_set_level(int lvl, bool relabel_session) {
     settings_.set_character_level(lvl);
     view_.set_lbl_level(std::to_string(lvl));
     // A session still open here is at this level (a lower level, the first read, a correction).
-    if (state_.active_session) {
+    if (relabel_session && state_.active_session) {
         state_.active_session->level = lvl;
     }
 }

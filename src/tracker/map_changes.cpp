@@ -107,7 +107,11 @@ void TrackerEngine::_handle_map_change(const std::string& new_map, double now) {
     state_.current_map = new_map;
     view_.set_lbl_map(shown);
     if (state_.current_exp) {
-        _open_session(new_map, now, *state_.current_exp);
+        // The new map's session starts at the reading the old one ended with, so that the two rows
+        // meet: the map's name was read a little after that reading's EXP was.
+        const Sample start =
+            state_.samples.empty() ? Sample{now, *state_.current_exp} : state_.samples.back();
+        _open_session(new_map, start.time, start.exp);
         view_._log("Entered: " + shown);
     }
 }

@@ -144,8 +144,10 @@ void poll_once(const PollWorkerContext& c, const std::string& title, PauseNotice
             read_worked(c, watch.level_capture, ReadProblem::LEVEL_CAPTURE);
             if (level) {
                 read_worked(c, watch.level_unread, ReadProblem::LEVEL_UNREAD);
-            } else {
+            } else if (level_raw.find('?') == std::string::npos) {
                 // Unreadable is not an error of the program: the panel says it, the log does not.
+                // A digit without a template is said by the unknown-character line instead, whose
+                // advice (label it) is the right one; the region is not at fault then.
                 read_failed(c, watch.level_unread.failed(now), ReadProblem::LEVEL_UNREAD, *region, "");
             }
         } catch (...) {

@@ -123,8 +123,10 @@ private:
     void _drop_journal();
     // A confirmed drop of the EXP: the level-up that was read, or one inferred from it.
     void _on_exp_drop();
-    // Sets `character_level`, its label and the level of a session still open.
-    void _set_level(int lvl);
+    // Sets `character_level`, its label and (unless asked not to) the level of a session still open.
+    void _set_level(int lvl, bool relabel_session = true);
+    // A reading accepted without a drop, while a level read above an inferred one awaits its verdict.
+    void _count_reading_for_correction();
     // What every level-up does: the session of the old level ends and the baseline restarts.
     void _end_level();
     void _schedule_ui_tick(std::uint64_t generation);

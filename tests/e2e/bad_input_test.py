@@ -4,24 +4,30 @@ is a fresh copy of the programs' folder, named outside every ANSI code page, tha
 starts from, and what it says and leaves behind is checked.
 
 Usage: bad_input_test.py EXP_TRACKER HUD_SIM DATA_DIR --wine RUN_IN_WINE --wineprefix DIR
-                         [--tesseract PATH] [--folder NAME]
+                         [--folder NAME]
 
-  corrupt_config  the configuration is not JSON: moved aside byte for byte, defaults used
-  missing_data    no EXP table and no map-name list: the EXP table's error names the file
-  log_unwritable  a folder where the log should be: "Cannot Start", then the end, with the reason
-  deep_folder     a folder path longer than MAX_PATH (260): the program starts and ends normally
+  corrupt_config     the configuration is not JSON: moved aside byte for byte, defaults used (and
+                     with them the Tesseract shipped in the folder)
+  missing_data       no EXP table and no map-name list: the EXP table's error names the file
+  log_unwritable     a folder where the log should be: "Cannot Start", then the end, with the reason
+  deep_folder        a folder path longer than MAX_PATH (260): the program starts and ends normally
+  tesseract_missing  the shipped Tesseract removed and none installed: "Tesseract Not Found" and
+                     its lines at start, then READ MAP says why it read nothing
 Skipped (77) like e2e_test.py when the Windows programs are not built.
 """
 import argparse
 import json
+import shutil
 import subprocess
 import sys
 import tempfile
 from pathlib import Path
 
 from e2e_lib import LIMIT, TRACKER_TITLE, Harness, wait_until
-from e2e_platform import windows_build_missing
+from e2e_platform import SHIPPED_TESSERACT_DIR, windows_build_missing
+from e2e_steps import READ_MAP
 from fail import Fail
+from history_reader import HistoryReader
 
 BANNER = "[INFO] \u2500\u2500 Velmorra EXP Tracker v"
 
@@ -42,9 +48,8 @@ def fresh_folder(h, name, data=True):
     return folder
 
 
-def write_config(h, folder):
-    config = {"tesseract_path": h.args.tesseract} if h.args.tesseract else {}
-    (folder / "exp_tracker_config.json").write_text(json.dumps(config))
+def write_config(folder, config=None):
+    (folder / "exp_tracker_config.json").write_text(json.dumps(config or {}))
 
 
 def start(h, folder):
@@ -52,9 +57,9 @@ def start(h, folder):
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
 
-def run_and_close(h, folder, box=None):
-    """Starts the program, waits for its window (and the box titled `box`, which it dismisses) and
-    closes it as a player does."""
+def run_and_close(h, folder, box=None, then=None):
+    """Starts the program, waits for its window (and the box titled `box`, which it dismisses), does
+    `then` with the harness if given, and closes the program as a player does."""
     proc = start(h, folder)
     try:
         h.tracker_wid = h.find_window(TRACKER_TITLE)
@@ -63,6 +68,8 @@ def run_and_close(h, folder, box=None):
             x, y, w, hh = h.geometry(shown)
             h.click(x + w // 2, y + hh - 22)  # OK, centred at the bottom
             wait_until(f"the box \"{box}\" to close", lambda: not h.visible_windows(box))
+        if then:
+            then(h)
         h.platform.close(h, proc)
         status = proc.wait(LIMIT)
     finally:
@@ -85,26 +92,28 @@ def errors(lines):
 
 def corrupt_config(h):
     folder = fresh_folder(h, "corrupt_config/" + h.args.folder)
-    write_config(h, folder)
+    write_config(folder)
     broken = b'{"window_x": 10, \xff oops'
     (folder / "exp_tracker_config.json").write_bytes(broken)
-    # The defaults name no tesseract_path; under Wine no Tesseract is found, and the player is told.
-    lines = run_and_close(h, folder, "Tesseract Not Found" if h.platform.name == "wine" else None)
+    lines = run_and_close(h, folder)
     if (folder / "exp_tracker_config.json.corrupt").read_bytes() != broken:
         raise Fail("the unreadable configuration was not kept byte for byte")
     json.loads((folder / "exp_tracker_config.json").read_text())  # the defaults, saved on close
     unreadable = [line for line in errors(lines) if line.startswith("[ERROR] Config file was unreadable (")]
     if len(unreadable) != 1 or not unreadable[0].endswith("); backed up to exp_tracker_config.json.corrupt"):
         raise Fail(f"log lines: {lines}")
-    # The defaults name no tesseract_path, and the Linux tesseract is on no Windows path.
-    others = set(errors(lines)) - set(unreadable) - {"[ERROR] Tesseract not found in config, common paths, or PATH"}
+    others = set(errors(lines)) - set(unreadable)
     if others:
         raise Fail(f"unexpected errors: {sorted(others)}")
+    # The defaults name no tesseract_path, and none is installed: the one beside the program is used.
+    shipped = f"[INFO] Using tesseract at: {h.platform.tesseract_used(folder)}"
+    if shipped not in lines:
+        raise Fail(f"no line '{shipped}' in {lines}")
 
 
 def missing_data(h):
     folder = fresh_folder(h, "missing_data/" + h.args.folder, data=False)
-    write_config(h, folder)
+    write_config(folder)
     lines = run_and_close(h, folder)
     table = h.platform.path_arg(folder / "exp_table.json")
     if not lines[1].startswith(f"[ERROR] Could not load EXP table from {table}: "):
@@ -115,7 +124,7 @@ def missing_data(h):
 
 def log_unwritable(h):
     folder = fresh_folder(h, "log_unwritable/" + h.args.folder)
-    write_config(h, folder)
+    write_config(folder)
     (folder / "exp_tracker.log").mkdir()
     before = sorted(p.name for p in folder.iterdir())
     proc = start(h, folder)
@@ -143,13 +152,31 @@ def deep_folder(h):
     folder = fresh_folder(h, "deep_folder" / name)
     if len(h.platform.path_arg(folder / "exp_tracker.log")) <= 260:
         raise Fail("the deep folder is not deep enough")
-    write_config(h, folder)
+    write_config(folder)
     lines = run_and_close(h, folder)
     if errors(lines):
         raise Fail(f"unexpected errors: {errors(lines)}")
 
 
-CASES = [corrupt_config, missing_data, log_unwritable, deep_folder]
+def tesseract_missing(h):
+    folder = fresh_folder(h, "tesseract_missing/" + h.args.folder)
+    shutil.rmtree(folder / SHIPPED_TESSERACT_DIR)
+    # Any rectangle of the screen: it is captured, and Tesseract is what the read then lacks.
+    write_config(folder, {"map_region": {"left": 0, "top": 0, "width": 200, "height": 20}})
+    history = HistoryReader(folder / "exp_tracker.log", LIMIT)
+
+    def read_map(h):
+        history.expect(["Tesseract not found \u2014 map name detection disabled (optional install)."])
+        h.click(*h.tracker_point(*READ_MAP))
+        history.expect(["Map read error: tesseract is not installed or it's not in your PATH"])
+
+    lines = run_and_close(h, folder, "Tesseract Not Found", read_map)
+    expected = ["[ERROR] Tesseract not found in config, common paths, or PATH", "[ERROR] Map read failed"]
+    if errors(lines) != expected:
+        raise Fail(f"errors {errors(lines)}, expected {expected}")
+
+
+CASES = [corrupt_config, missing_data, log_unwritable, deep_folder, tesseract_missing]
 
 
 def main():
@@ -159,7 +186,6 @@ def main():
     parser.add_argument("data_dir")
     parser.add_argument("--wine", required=True)
     parser.add_argument("--wineprefix", required=True)
-    parser.add_argument("--tesseract")
     parser.add_argument("--folder", default="Spieler \u00dcn\u00efc\u00f8d\u00e9 \u7d4c\u9a13")
     args = parser.parse_args()
     status = windows_build_missing(args)

@@ -24,6 +24,15 @@ HUD_SIZE = "1920x1080"
 # with one template a character such readings are refused rather than guessed.
 HUD_LEVEL = 120
 HUD_EXP = 7012348
+# J moves the level there: its "9" is a digit the level templates built at 120 do not have.
+JUMP_LEVEL = 129
+# The map the simulator starts on; M goes on to the next one of map_names.json. The names of this
+# run read as they are drawn on both platforms (some others, drawn by Linux or by Wine, give the
+# map reader no text).
+HUD_MAP = "Ashford Crossing"
+# How often the simulator's EXP grows: a tenth of a second, so that what it shows at any moment is
+# within a tenth of a second's EXP of its steady rate, and a row can be held to its truth closely.
+TICK_MS = 100
 # The colour of the tracker's own title bar (VELMORRA EXP TRACKER) in the default theme.
 TITLE_BAR_BG = "#d9a35c"
 # Where the tracker window goes: right of the simulator's client area.
@@ -87,12 +96,11 @@ class Harness:
         self.app.mkdir()
         self.platform.install(self.app)
 
-    def start_hud(self, exp_rate, level=HUD_LEVEL, exp=HUD_EXP, map_name=None):
-        args = ["--size", self.args.hud_size, "--exp-rate", exp_rate, "--level", level, "--exp", exp,
+    def start_hud(self, exp_rate, level=HUD_LEVEL, exp=HUD_EXP, map_name=HUD_MAP):
+        args = ["--size", self.args.hud_size, "--exp-rate", exp_rate, "--tick-ms", TICK_MS, "--level", level,
+                "--exp", exp, "--map", map_name, "--jump-level", JUMP_LEVEL,
                 "--state-file", self.platform.path_arg(self.state_file),
                 "--history-file", self.platform.path_arg(self.work / "hud_history.jsonl")]
-        if map_name:
-            args += ["--map", map_name]
         cmd = self.platform.command(self.app, self.args.hud_sim, *args)
         proc = subprocess.Popen(cmd, cwd=self.work, env=self.env, stdout=subprocess.PIPE,
                                 stderr=open(self.work / "hud_sim.err", "a"), text=True)

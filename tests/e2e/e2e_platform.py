@@ -8,6 +8,8 @@ import subprocess
 from pathlib import Path
 
 DATA_FILES = ("exp_table.json", "map_names.json")
+# The folder of the Windows programs that holds the Tesseract shipped with them.
+SHIPPED_TESSERACT_DIR = "tesseract"
 
 
 class Native:
@@ -17,7 +19,6 @@ class Native:
     framed = False  # whether the X window holds a frame drawn around the client area
     how_closed = "SIGTERM"
     line_break = "\n"
-    reads_maps = True  # whether the program can run Tesseract here
 
     def __init__(self, args):
         self.args = args
@@ -37,6 +38,11 @@ class Native:
     def path_arg(self, path):
         return str(path)
 
+    def tesseract_used(self, app):
+        """The Tesseract the program must find in the folder `app`: the one installed here (None:
+        whichever the lookup finds)."""
+        return None
+
     def close(self, h, proc):
         proc.send_signal(signal.SIGTERM)
 
@@ -47,15 +53,14 @@ class Native:
 class Wine(Native):
     """The Windows build under Wine, in a Wine prefix of its own whose server belongs to this run's
     display. The programs' folder holds what the release holds: the programs, the DLLs and Qt's
-    plugin folders beside them, and the data files."""
+    plugin folders beside them, the Tesseract that ships with them (tesseract\\ with its
+    tessdata\\) and the data files. Nothing else of Tesseract is installed in the prefix, so the
+    program reads maps with the shipped copy."""
 
     name = "wine"
     framed = True
     how_closed = "Alt+F4"
     line_break = "\r\n"
-    # Wine starts a Linux program detached from the Windows one: its output never comes back and the
-    # map image is gone before it reads it, so READ MAP reads nothing there.
-    reads_maps = False
 
     def prepare(self, env, work):
         env.update(WINEPREFIX=str(Path(self.args.wineprefix).resolve()), WINEDEBUG="-all",
@@ -72,7 +77,8 @@ class Wine(Native):
         for item in bin_dir.iterdir():
             if item.suffix.lower() == ".dll":
                 shutil.copy(item, app)
-            elif item.is_dir() and any(p.suffix.lower() == ".dll" for p in item.iterdir()):
+            elif item.is_dir() and (item.name == SHIPPED_TESSERACT_DIR or
+                                    any(p.suffix.lower() == ".dll" for p in item.iterdir())):
                 shutil.copytree(item, app / item.name)
 
     def command(self, app, program, *args):
@@ -81,6 +87,9 @@ class Wine(Native):
     def path_arg(self, path):
         # Wine shows the Linux root as drive Z:.
         return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+    def tesseract_used(self, app):
+        return self.path_arg(app / SHIPPED_TESSERACT_DIR / "tesseract.exe")
 
     def close(self, h, proc):
         """The player closes the window: Alt+F4 on it, which Windows turns into its close request."""

@@ -4,8 +4,9 @@ import json
 import re
 import time
 from pathlib import Path
+from typing import NamedTuple
 
-from e2e_lib import HUD_LEVEL, LIMIT, MIN_SESSION_SEC, TRACKER_X, TRACKER_Y, wait_until
+from e2e_lib import HUD_LEVEL, JUMP_LEVEL, LIMIT, MIN_SESSION_SEC, TICK_MS, TRACKER_X, TRACKER_Y, wait_until
 from fail import Fail
 
 # Window offsets (negative: from the right or bottom edge) of the buttons in the default theme.
@@ -14,11 +15,25 @@ SET_MAP = (43, -151)
 READ_MAP = (118, -151)
 START = (36, -125)
 STOP = (90, -125)
-# EXP per second while tracking: every value the simulator shows is then a multiple of it away
-# from the start, which makes misreads stand out.
-EXP_RATE = 12345
-# How long after its time stamp a reading's capture may come (see check_sessions).
-CAPTURE_SLACK = 5
+# EXP per second while tracking, gained in steps of a tick (TICK_MS): every value the simulator
+# shows within a level is then a multiple of the step away from where the level began, which makes
+# misreads stand out.
+EXP_RATE = 12340
+EXP_STEP = EXP_RATE * TICK_MS // 1000
+# How much later after its time stamp one reading may be captured than another, which the rows do
+# not show (seconds): at most 0.08 s was measured, on Linux and under Wine, on a quiet machine and
+# with every core but one kept busy.
+CAPTURE_JITTER = 0.25
+# A session entered at a map change starts at the moment the map read ended, from the EXP of the
+# last reading before it, which may be up to a poll interval (1 s) and that reading's own time older.
+MAP_ENTRY_LAG = 1.5
+# From this long after a level-up the EXP/HR shown must be the true rate: the sessions that begin at
+# a level-up run at least this long, and their rows, whose rate is the one shown at their end, are
+# held to the truth.
+RATE_SETTLE_SEC = 10
+# The history line of a level read that meets a digit the level templates do not have.
+UNKNOWN_LEVEL_DIGIT = ("Level read met a character no template matches \u2014 level not used. Label it "
+                       "with \u2699 > Rebuild Templates.")
 KEY_NAMES = {"[": "bracketleft", "]": "bracketright", ".": "period", "%": "percent"}
 
 
@@ -135,17 +150,25 @@ def exp_needed(h, level):
     return json.loads((h.app / "exp_table.json").read_text())[str(level)]
 
 
-def label_segments(h, mode, phase, text):
-    title = f"Template Builder [{mode}] \u2014 identify each character and press its key"
+def builder_title(mode):
+    return f"Template Builder [{mode}] \u2014 identify each character and press its key"
 
+
+def builder_window(h, mode):
+    """Waits for the builder's window of the mode; fails at once on one of its error boxes."""
     def builder_or_error():
         for box in ("Game Not Open", "Missing Image", "No Segments", "Unreadable Image"):
             if h.visible_windows(box):
                 raise Fail(f"the template builder showed the error box \"{box}\" instead of the {mode} "
                            "segments (stdout: " + h.tracker_stdout().strip().replace("\n", " | ") + ")")
-        return (h.visible_windows(title) or [None])[0]
+        return (h.visible_windows(builder_title(mode)) or [None])[0]
 
-    window = wait_until(f"the {mode} builder window", builder_or_error)
+    return wait_until(f"the {mode} builder window", builder_or_error)
+
+
+def label_segments(h, mode, phase, text):
+    title = builder_title(mode)
+    window = builder_window(h, mode)
     # On a small HUD the decimal point is narrower than the narrowest segment kept: no key for it.
     if f"[{phase}] found {len(text.replace('.', ''))} segments." in h.tracker_stdout():
         text = text.replace(".", "")
@@ -184,14 +207,14 @@ def wait_readings(h, n):
     wait_until(f"{n} accepted readings (changes of the CURRENT EXP card)", more, LIMIT + 2 * n)
 
 
-def wait_session_long_enough(h):
-    """Waits until the session whose first history line was just seen lasts longer than
-    min_session_sec, whatever the machine's speed. The card is redrawn once a second, so its first
-    change may still show a reading from before the session; the poll worker takes one reading at
-    a time, so at most one more taken before the session began is still under way; and every later
-    reading was taken more than a poll interval (1 s) after the one before. So min_session_sec + 3
-    changes of the card are enough."""
-    wait_readings(h, MIN_SESSION_SEC + 3)
+def wait_session_long_enough(h, seconds=MIN_SESSION_SEC):
+    """Waits until the session whose first history line was just seen lasts longer than `seconds`
+    (min_session_sec unless told), whatever the machine's speed. The card is redrawn once a second,
+    so its first change may still show a reading from before the session; the poll worker takes one
+    reading at a time, so at most one more taken before the session began is still under way; and
+    every later reading was taken more than a poll interval (1 s) after the one before. So
+    `seconds` + 3 changes of the card are enough."""
+    wait_readings(h, seconds + 3)
 
 
 def logged(map_name):
@@ -227,6 +250,14 @@ def press_on_hud(h, key):
     h.keys(key)
 
 
+class Expected(NamedTuple):
+    """A session row the run expects, and how its session began: at the first accepted reading
+    while tracking, at a level-up, or at a map change ("reading", "level-up", "map entry")."""
+    map: str
+    level: int
+    began: str = "reading"
+
+
 def track(h):
     run_hud(h)
     first_map = h.hud_state()["map"]
@@ -238,11 +269,11 @@ def track(h):
     h.history.expect_one_of([f"Map identified: {first_map}", f"Session started: {first_map}"])
     wait_session_long_enough(h)
 
-    level_before = h.hud_state()["level"]
+    # L: a level-up whose level the templates read.
+    level = h.hud_state()["level"]
     press_on_hud(h, "l")
-    h.history.expect([f"Level-up! {level_before} -> {level_before + 1}", logged(first_map),
-                      f"Session started: {first_map}"])
-    wait_session_long_enough(h)
+    h.history.expect([f"Level-up! {level} -> {level + 1}", logged(first_map), f"Session started: {first_map}"])
+    wait_session_long_enough(h, RATE_SETTLE_SEC)
 
     # M: a loading screen, then the next map's name, entered without READ MAP.
     since = len(h.hud_history())
@@ -265,12 +296,66 @@ def track(h):
     if h.history.count("^LOGGED") != 2:
         raise Fail(f"a session ended on the loading screen: {h.history.transcript}")
 
+    # J: a level-up that skips levels, to one with a digit the level templates do not have. The
+    # level is not read, so the drop of the EXP says that a level-up happened, and the level counts
+    # up by one until it can be read again.
+    level = h.hud_state()["level"]
+    press_on_hud(h, "j")
+    h.history.expect([UNKNOWN_LEVEL_DIGIT,
+                      f"Level-up! {level} -> {level + 1} (the EXP dropped; level not read)",
+                      logged(second_map), f"Session started: {second_map}"])
+    # The player labels the new digit, as the line says; the next level read corrects the level of
+    # the session under way.
+    label_kept_level_digits(h)
+    h.history.expect([f"Level: {JUMP_LEVEL}"])
+    wait_session_long_enough(h, RATE_SETTLE_SEC)
+
     if h.args.shot:
         h.window_shot(Path(h.args.shot))
     h.click(*h.tracker_point(*STOP))
     h.history.expect([logged(second_map), "Tracking stopped."])
     check_map_entry(h, first_map, second_map)
-    return [(first_map, HUD_LEVEL), (first_map, HUD_LEVEL + 1), (second_map, HUD_LEVEL + 1)]
+    return [Expected(first_map, HUD_LEVEL), Expected(first_map, HUD_LEVEL + 1, "level-up"),
+            Expected(second_map, HUD_LEVEL + 1, "map entry"), Expected(second_map, JUMP_LEVEL, "level-up")]
+
+
+def label_kept_level_digits(h):
+    """\u2699 > Rebuild Templates while tracking: the builder first offers the level characters
+    that no template matched while tracking, which are labelled with the one digit of the level
+    shown that the templates lacked; the two phases after them have all their templates already
+    and are closed with Escape."""
+    new_digits = set(str(h.hud_state()["level"])) - set(str(HUD_LEVEL))
+    if len(new_digits) != 1:
+        raise Fail(f"the level shown has the new digits {new_digits}, not one")
+    digit = new_digits.pop()
+    since = len(h.tracker_stdout())
+
+    def said():  # what the builder printed in this run
+        return h.tracker_stdout()[since:]
+
+    open_gear_menu(h, 2)
+    h.history.expect(["Opening template builder..."])
+    offered = re.compile(r"^\[(\d+) characters? seen while tracking \u2014 level\]\r?$", re.M)
+    kept = int(wait_until("the builder to offer the level characters kept while tracking",
+                          lambda: offered.search(said())).group(1))
+    window = builder_window(h, "level")
+    h.x("windowfocus", "--sync", window)
+    for i in range(1, kept + 1):
+        h.keys(digit)
+        wait_until(f"the template for '{digit}'",
+                   lambda: said().count(f"Saved template for '{digit}' -> ") >= i, step=0.1)
+    title = builder_title("level")
+    wait_until("the kept characters' window to close", lambda: window not in h.visible_windows(title))
+    for mode, phase in (("exp", "Step 1 of 2 \u2014 EXP templates"),
+                        ("level", "Step 2 of 2 \u2014 Level templates")):
+        wait_until(f"the builder's {mode} phase", lambda: f"[{phase}] found " in said())
+        window = builder_window(h, mode)
+        h.x("windowfocus", "--sync", window)
+        h.keys("Escape")
+        title = builder_title(mode)
+        wait_until(f"the {mode} builder window to close", lambda: window not in h.visible_windows(title))
+    wait_until("the builder's \"Done.\"", lambda: "Done." in said().splitlines())
+    h.history.expect([f"Templates reloaded (EXP: 11, Level: {len(set(str(HUD_LEVEL)) | {digit})})"])
 
 
 def check_map_entry(h, first_map, second_map):
@@ -287,25 +372,6 @@ def check_map_entry(h, first_map, second_map):
     if entered[0] < int(appeared) - 1 or left[-1] > entered[0] + 1:
         raise Fail(f"'{second_map}' entered at {time.ctime(entered[0])}, its name appeared at "
                    f"{time.ctime(appeared)}, '{first_map}' left at {time.ctime(left[-1])}")
-
-
-def track_without_map_reads(h):
-    """The tracking flow where Tesseract cannot be used: START, EXP rising, a level-up, STOP. Every
-    session is on the map "Unknown"."""
-    run_hud(h)
-    h.click(*h.tracker_point(*START))
-    h.history.expect(["Tracking started.", "Session started: Unknown"])
-    wait_session_long_enough(h)
-    level_before = h.hud_state()["level"]
-    press_on_hud(h, "l")
-    h.history.expect([f"Level-up! {level_before} -> {level_before + 1}", logged("Unknown"),
-                      "Session started: Unknown"])
-    wait_session_long_enough(h)
-    if h.args.shot:
-        h.window_shot(Path(h.args.shot))
-    h.click(*h.tracker_point(*STOP))
-    h.history.expect([logged("Unknown"), "Tracking stopped."])
-    return [("Unknown", HUD_LEVEL), ("Unknown", HUD_LEVEL + 1)]
 
 
 # --- 4. What is left behind ---
@@ -326,7 +392,8 @@ def check_after_close(h):
     log_bytes = (h.app / "exp_tracker.log").read_bytes()
     check_line_breaks("exp_tracker.log", log_bytes, h.platform.line_break)
     log = log_bytes.decode("utf-8")
-    for line in ("\u2500\u2500 Velmorra EXP Tracker v", "[INFO] Using tesseract at: "):
+    tesseract = h.platform.tesseract_used(h.app)
+    for line in ("\u2500\u2500 Velmorra EXP Tracker v", f"[INFO] Using tesseract at: {tesseract or ''}"):
         if line not in log:
             raise Fail(f"log has no line with '{line}'")
     bad = [line for line in log.splitlines() if "[ERROR]" in line or "[CRITICAL]" in line]
@@ -355,42 +422,67 @@ def row_time(row, column):
     return time.mktime(time.strptime(row["date"] + " " + row[column], "%Y-%m-%d %H:%M:%S"))
 
 
-def exp_shown(history, t, level):
-    """The EXP the simulator showed at time t among its states of that level: before the level
-    began, its first state."""
-    states = [s for s in history if s["level"] == level]
-    if not states:
-        raise Fail(f"the simulator never showed level {level}")
-    return [s["exp"] for s in states if s["time"] <= t or s is states[0]][-1]
+def shown_at(history, t):
+    """The state the simulator showed at time t (before its first state: that one)."""
+    return [s for s in history if s["time"] <= t or s is history[0]][-1]
 
 
-def check_sessions(h, sessions):
-    """The rows are the sessions expected, (map, level) each, and each row's gain is what the
-    simulator showed between the row's start and end."""
+def check_sessions(h, expected):
+    """The rows are the sessions expected, with the map and the level of each, and each row holds
+    what the simulator showed in it."""
     # Windows line ends on every platform, as spreadsheets expect them.
     check_line_breaks("exp_sessions.csv", (h.app / "exp_sessions.csv").read_bytes(), "\r\n")
+    final_level = expected[-1].level
     cfg = h.config()
-    if cfg.get("character_level") != HUD_LEVEL + 1:
-        raise Fail(f"character_level saved as {cfg.get('character_level')}, expected {HUD_LEVEL + 1}")
+    if cfg.get("character_level") != final_level:
+        raise Fail(f"character_level saved as {cfg.get('character_level')}, expected {final_level}")
     rows = session_rows(h)
-    if [(r["map"], int(r["level"])) for r in rows] != sessions:
-        raise Fail(f"session rows {rows}")
+    if [(r["map"], int(r["level"])) for r in rows] != [(e.map, e.level) for e in expected]:
+        raise Fail(f"session rows {rows}, expected {expected}")
     history = h.hud_history()
-    for row in rows:
-        level = int(row["level"])
-        start = row_time(row, "start_time")
-        end = row_time(row, "end_time")
-        # The row's times are whole seconds. A reading is captured after its time stamp, within
-        # CAPTURE_SLACK seconds; a session that begins at a map change or at START starts from the
-        # last reading before, at most that long before. The simulator's picture follows its
-        # record by a moment, so a reading may still show the value before: one tick either way.
-        low = exp_shown(history, end, level) - exp_shown(history, start + 1 + CAPTURE_SLACK, level) - EXP_RATE
-        high = (exp_shown(history, end + 1 + CAPTURE_SLACK, level)
-                - exp_shown(history, start - CAPTURE_SLACK, level) + EXP_RATE)
-        gained = int(row["exp_gained"])
-        if gained % EXP_RATE != 0 or not low <= gained <= high:
-            raise Fail(f"session '{row['map']}' gained {gained}; the simulator showed {low}..{high} "
-                       f"(ticks of {EXP_RATE})")
+    for row, session in zip(rows, expected):
+        check_row(row, session, history)
+
+
+def check_row(row, session, history):
+    """The row's level is the one the simulator showed at its end; its gain and rate give a duration
+    that its times and duration_min agree with; its gain holds only steps of the simulator's EXP;
+    and its rate, which is the EXP/HR shown when it ended, is the simulator's own rate over the row
+    within 2 %, give or take what the harness cannot know (CAPTURE_JITTER, and MAP_ENTRY_LAG for a
+    session entered at a map change)."""
+    level = int(row["level"])
+    start = row_time(row, "start_time")
+    end = row_time(row, "end_time")
+    gained = int(row["exp_gained"])
+    rate = int(row["exp_per_hour"])
+    where = f"session '{row['map']}' at level {level} ({row['start_time']}-{row['end_time']})"
+    if gained <= 0 or rate <= 0:
+        raise Fail(f"{where} gained {gained} at {rate}/hr")
+    # The rate is the gain over the duration, cut to a whole number: that gives the duration back
+    # to a millionth of a second. Its first reading lies in the start's second, its last in the end's.
+    duration = gained * 3600 / rate
+    first_at = (max(start, end - duration), min(start + 1, end + 1 - duration))
+    if first_at[0] >= first_at[1] or abs(float(row["duration_min"]) - duration / 60) > 0.05 + 1e-9:
+        raise Fail(f"{where}: {gained} EXP at {rate}/hr make {duration:.3f} s, which its times and "
+                   f"{row['duration_min']} min do not")
+    if session.began == "level-up" and duration < RATE_SETTLE_SEC:
+        raise Fail(f"{where} lasted {duration:.1f} s; the run waits for {RATE_SETTLE_SEC} s after a level-up")
+    if shown_at(history, end)["level"] != level:
+        raise Fail(f"{where}: the simulator showed level {shown_at(history, end)['level']} at its end")
+    if gained % EXP_STEP != 0:
+        raise Fail(f"{where} gained {gained}, not a whole number of the simulator's steps of {EXP_STEP}")
+    states = [s for s in history if s["level"] == level and first_at[0] <= s["time"] <= first_at[1] + duration]
+    if len(states) < 2:
+        raise Fail(f"{where}: the simulator's EXP did not change in it")
+    true_rate = (states[-1]["exp"] - states[0]["exp"]) / (states[-1]["time"] - states[0]["time"]) * 3600
+    # An older first EXP only adds to the gain.
+    below = 0.02 + CAPTURE_JITTER / duration
+    above = below + (MAP_ENTRY_LAG / duration if session.began == "map entry" else 0)
+    print(f"{where}: {gained} EXP in {duration:.2f} s, {rate}/hr; the simulator's rate {true_rate:.0f}/hr "
+          f"({(rate / true_rate - 1) * 100:+.2f} %, allowed -{below * 100:.2f} to +{above * 100:.2f} %)",
+          flush=True)
+    if not true_rate * (1 - below) <= rate <= true_rate * (1 + above):
+        raise Fail(f"{where}: {rate}/hr, the simulator's rate was {true_rate:.0f}/hr")
 
 
 # --- Reading maps before any template exists ---

@@ -13,18 +13,20 @@ simulator's window and ends by closing the program with SIGTERM and checking wha
   templates   the regions, then the templates built with the builder from the live HUD
   tracking    the whole flow (the default): START, EXP rising, the map read by itself, a level-up,
               a map change behind a loading screen entered without READ MAP, a loading screen on
-              the same map, READ MAP, STOP, and the session rows compared with what the simulator
-              showed
+              the same map, READ MAP, a level-up to a level with a digit the level templates lack
+              (followed by the drop of the EXP, then labelled while tracking, which corrects the
+              level), STOP, and the session rows compared with what the simulator showed: each
+              row's level, and its rate within 2 % of the simulator's (give or take what the
+              harness cannot see of when the readings were captured)
 --shot writes a picture of the main window beside the simulator: while tracking in the whole
 flow, else at the end of the stage.
 --folder names the programs' folder (default "app"); --tesseract is written to the configuration
 as tesseract_path.
---wine runs EXP_TRACKER and HUD_SIM as Windows programs (.exe, with the DLLs and Qt's plugin
-folders beside them) through RUN_IN_WINE, in the Wine prefix DIR, and closes the tracker with
-Alt+F4. Tesseract's output does not reach a Windows program there, so the tracking stage leaves
-out the map reads and changes: START, EXP rising, a level-up, STOP. When the two programs are
-not built, the run is skipped (status 77), unless EXPT_REQUIRE_WINDOWS_BUILD is set in the
-environment: then that is a failure.
+--wine runs EXP_TRACKER and HUD_SIM as Windows programs (.exe, with the DLLs, Qt's plugin folders
+and the shipped Tesseract beside them, which reads the maps) through RUN_IN_WINE, in the Wine
+prefix DIR, and closes the tracker with Alt+F4. When the two programs are not built, the run is
+skipped (status 77), unless EXPT_REQUIRE_WINDOWS_BUILD is set in the environment: then that is a
+failure.
 
 The history panel is read exactly from the program's log, which gets each of its lines. Every
 wait ends on what the window, the log or the simulator shows, never after a set time or a number
@@ -41,7 +43,7 @@ from e2e_lib import HUD_SIZE, Harness
 from e2e_platform import windows_build_missing
 from fail import Fail
 from e2e_steps import (auto_detected, build_templates, check_after_close, check_sessions, read_maps_untrained, set_exp_level_regions,
-                       set_map_region, track, track_without_map_reads)
+                       set_map_region, track)
 
 # What each stage does after the start, in order.
 STAGES = {
@@ -80,10 +82,8 @@ def main():
             h.start_display()
             h.start_hud(exp_rate=0)
             h.start_tracker()
-            sessions = None  # the (map, level) of each row the tracking stage expects
+            sessions = None  # the rows the tracking stage expects
             for step in STAGES[args.through]:
-                if step is track and not h.platform.reads_maps:
-                    step = track_without_map_reads
                 sessions = step(h)
             if args.shot and sessions is None:
                 h.window_shot(Path(args.shot))

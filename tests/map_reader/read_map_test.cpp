@@ -12,6 +12,8 @@
 #include "ocr/debug_images.h"
 #include "ocr/map_name_reader.h"
 #include "ocr/png_io.h"
+#include "ocr/preprocess.h"
+#include "ocr/tesseract_image.h"
 #include "ocr/tesseract_runner.h"
 #include "render_text.h"
 #include "temp_dir.h"
@@ -67,6 +69,17 @@ TEST_F(ReadMap, TextFarFromEveryNameComesBackAsRead) {
     ocr::MapReading reading = read("Zyx Qwv 42", 31, 14);
     EXPECT_FALSE(reading.second);
     EXPECT_FALSE(reading.first.empty());
+}
+
+TEST_F(ReadMap, NameThePreparedImageLosesIsReadFromThePlainCapture) {
+    // The simulator's minimap at 1366x768: after the preparation's threshold and thickening,
+    // Tesseract finds no text in its large bold letters.
+    const ocr::RgbImage capture = ocr::read_png_rgb(std::filesystem::path(MAP_READER_TEST_DIR) / "data" /
+                                                    "minimap_1366x768_amber_fields.png");
+    EXPECT_EQ(ocr::run_tesseract(ocr::tesseract_path(),
+                                 ocr::dark_text_on_light(ocr::preprocess_map_image(capture))),
+              "");
+    EXPECT_EQ(ocr::read_map_capture(capture, names_), (ocr::MapReading{"Amber Fields", true}));
 }
 
 TEST_F(ReadMap, BlankMinimapReadsNothing) {

@@ -13,6 +13,8 @@
 namespace {
 
 using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 // What the game shows: the level, and the EXP within it, growing at a steady rate.
 struct Hud {
@@ -224,13 +226,37 @@ TEST_F(LevelUpTest, InferredLevelIsCorrectedByTheNextLevelRead) {
         poll_hud(hud, hud.level == 38);
     }
     ASSERT_EQ(settings->character_level(), 39);
-    // Once it can be read, the level says "40": the one inferred was wrong by one.
-    clock.advance(1);
-    poll(hud.exp + PER_SECOND, 40);
+    // Once it can be read, the level says "40" and the EXP goes on rising: the level inferred was
+    // one short, and the open session is of level 40.
+    for (int t = 0; t < 12; ++t) {
+        hud.second();
+        clock.advance(1);
+        poll(hud.exp, 40);
+    }
     EXPECT_EQ(settings->character_level(), 40);
     EXPECT_EQ(view.texts().back(), "Level: 40");
+    EXPECT_THAT(view.texts(), Not(Contains(HasSubstr("-> 40"))));
     ASSERT_TRUE(engine->state().active_session);
     EXPECT_EQ(engine->state().active_session->level, 40);
+}
+
+TEST_F(LevelUpTest, LevelUpReadRightAfterAnInferredOne) {
+    // 39 cannot be read, 40 can: the HUD shows 40 one poll before its EXP drops.
+    Hud hud{38, 100'000, PER_SECOND, exp_table};
+    for (int t = 0; t < 160; ++t) {
+        const int before = hud.level;
+        const std::int64_t exp_before = hud.exp;
+        hud.second();
+        clock.advance(1);
+        const bool level_ahead = hud.level == 40 && before == 39;
+        poll_hud(hud, hud.level != 39,
+                 level_ahead ? std::optional<std::int64_t>(exp_before + PER_SECOND) : std::nullopt);
+    }
+    engine->_stop();
+    EXPECT_THAT(view.texts(), Contains("Level-up! 38 -> 39 (the EXP dropped; level not read)"));
+    EXPECT_THAT(view.texts(), Contains("Level-up! 39 -> 40"));
+    expect_true_rows(3);
+    EXPECT_EQ(levels_written(), (std::vector<int>{38, 39, 40}));
 }
 
 } // namespace

@@ -98,6 +98,7 @@ TEST_F(MapChangesTest, NewMapEndsTheSessionAndEntersTheNext) {
     prime(90'000);
     clock.advance(750);
     poll(1'324'567);
+    const double last_reading = clock.now();
     view.lines.clear();
     map_reader.push({"Cave, \"Deep\"", true});
     clock.advance(2);
@@ -106,7 +107,8 @@ TEST_F(MapChangesTest, NewMapEndsTheSessionAndEntersTheNext) {
     EXPECT_EQ(view.lines[0].text, "LOGGED  Forest Path" + std::string(14, ' ') + "5,925,921/hr  12.5m");
     EXPECT_EQ(view.lines[1].text, "Entered: Cave, \"Deep\"");
     ASSERT_TRUE(engine->state().active_session);
-    EXPECT_EQ(engine->state().active_session->start_time, clock.now());
+    // The next session starts where the last one ended, at its last reading.
+    EXPECT_EQ(engine->state().active_session->start_time, last_reading);
     EXPECT_EQ(engine->state().active_session->start_exp, 1'324'567);
 }
 

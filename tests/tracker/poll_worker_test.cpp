@@ -180,6 +180,20 @@ TEST_F(PollWorkerTest, LevelThatCannotBeReadIsSaidOnceWithoutLogging) {
     EXPECT_THAT(view.texts(), ::testing::Contains("The level is read again."));
 }
 
+TEST_F(PollWorkerTest, LevelDigitWithoutTemplateIsNoRegionProblem) {
+    settings->set_region(config::RegionKey::LEVEL, config::Region{1, 2, 3, 4});
+    unread_level_text = "3?";
+    start();
+    for (int i = 0; i < 10; ++i) {
+        cycle();
+    }
+    // Only the line that says to label it; the region is right.
+    EXPECT_THAT(view.texts(),
+                ::testing::Contains(::testing::StartsWith("Level read met a character no template")));
+    EXPECT_THAT(view.texts(),
+                ::testing::Not(::testing::Contains(::testing::HasSubstr("No level can be read"))));
+}
+
 TEST_F(PollWorkerTest, PauseNoticesAtFirstSkipThenEveryThirtySeconds) {
     foreground = false;
     start();

@@ -50,24 +50,35 @@ PROCESS_INFORMATION start(const std::wstring& arguments) {
     return info;
 }
 
-} // namespace
-
-ForeignProcess ForeignProcess::with_window(const std::string& title) {
-    const std::wstring ready_name = L"ExptForeignReady_" + std::to_wstring(GetCurrentProcessId());
+// Starts this program with `flag`, `argument` and the name of an event it sets once it is ready,
+// and waits for that event; `doing` says what it failed to do when it ends first.
+PROCESS_INFORMATION start_and_wait_ready(const char* flag, const std::string& argument,
+                                         const wchar_t* event_prefix, const char* doing) {
+    const std::wstring ready_name = event_prefix + std::to_wstring(GetCurrentProcessId());
     HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, ready_name.c_str());
     const PROCESS_INFORMATION info =
-        start(base::wide_from_utf8(WINDOW_FLAG) + L" \"" + base::wide_from_utf8(title) + L"\" " + ready_name);
-    ForeignProcess process(info.hProcess, info.dwProcessId);
+        start(base::wide_from_utf8(flag) + L" \"" + base::wide_from_utf8(argument) + L"\" " + ready_name);
     HANDLE both[] = {ready, info.hProcess};
     const DWORD woke = WaitForMultipleObjects(2, both, FALSE, 30000);
     CloseHandle(ready);
     if (woke != WAIT_OBJECT_0) {
         DWORD status = 0;
         GetExitCodeProcess(info.hProcess, &status);
-        throw std::runtime_error("the second process did not show its window (wait " + std::to_string(woke) +
-                                 ", exit status " + std::to_string(status) + ")");
+        TerminateProcess(info.hProcess, 0);
+        WaitForSingleObject(info.hProcess, 10000);
+        CloseHandle(info.hProcess);
+        throw std::runtime_error(std::string("the second process did not ") + doing + " (wait " +
+                                 std::to_string(woke) + ", exit status " + std::to_string(status) + ")");
     }
-    return process;
+    return info;
+}
+
+} // namespace
+
+ForeignProcess ForeignProcess::with_window(const std::string& title) {
+    const PROCESS_INFORMATION info =
+        start_and_wait_ready(WINDOW_FLAG, title, L"ExptForeignReady_", "show its window");
+    return ForeignProcess(info.hProcess, info.dwProcessId);
 }
 
 long long ForeignProcess::ended_process_id() {
@@ -86,21 +97,9 @@ long long ForeignProcess::ended_process_id() {
 }
 
 ForeignProcess ForeignProcess::holding_lock(const std::string& folder) {
-    const std::wstring ready_name = L"ExptLockHeld_" + std::to_wstring(GetCurrentProcessId());
-    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, ready_name.c_str());
-    const PROCESS_INFORMATION info = start(base::wide_from_utf8(HOLD_LOCK_FLAG) + L" \"" +
-                                           base::wide_from_utf8(folder) + L"\" " + ready_name);
-    ForeignProcess process(info.hProcess, info.dwProcessId);
-    HANDLE both[] = {ready, info.hProcess};
-    const DWORD woke = WaitForMultipleObjects(2, both, FALSE, 30000);
-    CloseHandle(ready);
-    if (woke != WAIT_OBJECT_0) {
-        DWORD status = 0;
-        GetExitCodeProcess(info.hProcess, &status);
-        throw std::runtime_error("the second process did not take the lock (wait " + std::to_string(woke) +
-                                 ", exit status " + std::to_string(status) + ")");
-    }
-    return process;
+    const PROCESS_INFORMATION info =
+        start_and_wait_ready(HOLD_LOCK_FLAG, folder, L"ExptLockHeld_", "take the lock");
+    return ForeignProcess(info.hProcess, info.dwProcessId);
 }
 
 bool ForeignProcess::takes_lock(const std::string& folder, long long& id) {

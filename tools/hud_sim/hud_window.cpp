@@ -48,12 +48,15 @@ void draw_text_in(QPainter& p, const QString& text, const QString& widest, QRect
 
 } // namespace
 
-HudWindow::HudWindow(HudState state, QSize client_size, double exp_rate, HudRecordFiles files, int jump_level)
-    : state_(std::move(state)), exp_rate_(exp_rate), files_(std::move(files)), jump_level_(jump_level) {
+HudWindow::HudWindow(HudState state, QSize client_size, HudGrowth growth, HudRecordFiles files,
+                     int jump_level)
+    : state_(std::move(state)), growth_(growth), files_(std::move(files)), jump_level_(jump_level) {
     setFixedSize(client_size);
     setFocusPolicy(Qt::StrongFocus);
     connect(&timer_, &QTimer::timeout, this, &HudWindow::tick);
-    timer_.start(1000);
+    // A coarse timer may fire 5 % off its interval: too much for a tick of a tenth of a second.
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.start(growth_.tick_ms);
     loading_timer_.setSingleShot(true);
     connect(&loading_timer_, &QTimer::timeout, this, [this] {
         loading_ = false;
@@ -146,7 +149,7 @@ void HudWindow::show_loading(bool then_next_map) {
 }
 
 void HudWindow::tick() {
-    carry_ += exp_rate_;
+    carry_ += growth_.per_second * growth_.tick_ms / 1000.0;
     auto whole = static_cast<std::int64_t>(std::floor(carry_));
     carry_ -= static_cast<double>(whole);
     state_.gain(whole);

@@ -13,13 +13,19 @@ struct HudRecordFiles {
     QString history; // one line per change, appended
 };
 
+// How the EXP grows: `per_second` on average, in steps every `tick_ms` milliseconds.
+struct HudGrowth {
+    double per_second = 0.0;
+    int tick_ms = 1000;
+};
+
 // The stand-in game window: a client area of a chosen size with the HUD drawn where the tracker's
 // auto-detection expects it (EXP bar and level along the bottom edge, minimap top left).
 class HudWindow : public QWidget {
     Q_OBJECT
 public:
     // `jump_level` is where the J key moves the level (0: nowhere).
-    HudWindow(HudState state, QSize client_size, double exp_rate, HudRecordFiles files, int jump_level);
+    HudWindow(HudState state, QSize client_size, HudGrowth growth, HudRecordFiles files, int jump_level);
 
     // Client-area rectangles of the EXP number, the level digits and the map name.
     QRect exp_rect() const;
@@ -40,7 +46,7 @@ private:
     void show_loading(bool then_next_map);
 
     HudState state_;
-    double exp_rate_;
+    HudGrowth growth_;
     double carry_ = 0.0;
     HudRecordFiles files_;
     int jump_level_;

@@ -26,6 +26,9 @@ Options:
   --title TEXT          the window title (default "Velmorra", the title the tracker looks for)
   --size WxH            the client area in pixels, each side at least 100 (default 1366x768)
   --exp-rate N          EXP gained per second (default 5000); passing the level's EXP levels up
+  --tick-ms N           how often the EXP grows, in milliseconds, 10 to 1000 (default 1000): each
+                        time by the EXP of that share of a second, so a finer tick shows the EXP
+                        nearer to where it stands at any moment
   --level N             the level at the start, 1 to 200 (default 30)
   --exp N               the EXP within the level at the start (default 0)
   --map NAME            the map at the start (default: the first name of map_names.json)
@@ -47,6 +50,7 @@ struct Options {
     QString title = "Velmorra";
     QSize size{1366, 768};
     double exp_rate = 5000;
+    int tick_ms = 1000;
     int level = 30;
     long long exp = 0;
     std::string map;
@@ -94,6 +98,11 @@ Options parse_options(const QStringList& args) {
             o.size = *s;
         } else if (a == "--exp-rate") {
             o.exp_rate = value().toDouble(&ok);
+        } else if (a == "--tick-ms") {
+            o.tick_ms = value().toInt(&ok);
+            if (ok && (o.tick_ms < 10 || o.tick_ms > 1000)) {
+                usage_error("--tick-ms takes 10 to 1000 milliseconds");
+            }
         } else if (a == "--level") {
             o.level = value().toInt(&ok);
         } else if (a == "--exp") {
@@ -142,7 +151,8 @@ int main(int argc, char** argv) {
     }
     HudState state([](int level) { return static_cast<std::int64_t>(exp_table::exp_for_level(level)); },
                    o.level, o.exp, o.map, maps);
-    HudWindow window(std::move(state), o.size, o.exp_rate, {o.state_file, o.history_file}, o.jump_level);
+    HudWindow window(std::move(state), o.size, {o.exp_rate, o.tick_ms}, {o.state_file, o.history_file},
+                     o.jump_level);
     window.setWindowTitle(o.title);
     // At the top-left of the screen, as a game usually is, and in the same place on every start:
     // Windows would cascade each new window otherwise.
