@@ -146,9 +146,14 @@ std::vector<LookToLearn> looks_to_learn(const MatchedStrip& strip, TemplateKind 
     if (!value || !plausible(*value)) {
         return {};
     }
-    // A character the set has no template of is the reading before's word against the reader's:
-    // the reading must settle to the same text without the templates.
+    // Where the set lacks a character, the templates' nearest character may be the wrong one for
+    // it (a "0" without a template lies nearest the "8"), and the reader can take it so too: the
+    // reading before must then settle the reading to the same text on its own. So must it for a
+    // character the set has no template of, which the templates cannot name.
     bool needs_settling = false;
+    for (char c : characters) {
+        needs_settling = needs_settling || !set.contains(std::string_view(&c, 1));
+    }
     std::vector<LookToLearn> looks;
     TemplateSet learned;
     const std::size_t last = std::min(n, used + 1); // the EXP's "[" may be learned too
@@ -157,7 +162,6 @@ std::vector<LookToLearn> looks_to_learn(const MatchedStrip& strip, TemplateKind 
             continue;
         }
         const std::string character(1, fills[i]);
-        needs_settling = needs_settling || !set.contains(character);
         if (match_segment(strip.segments[i], learned).first == character) {
             continue; // the same look once more
         }

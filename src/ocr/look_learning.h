@@ -17,9 +17,11 @@
 //   the one learned for the same character (reader_agreement.h). A segment unlike its twins may
 //   be the same character: a look over the bar's fill is what learning is for;
 // - the templates: the nearest template's character (_closest_template, clear or not). Where the set
-//   has no template of the character at all, the templates cannot tell; the reading before must then
-//   settle the reading on its own (exactly one fill plausible, plausible_reading.h) and give the
-//   reader's character.
+//   lacks any character of its kind, the nearest template may be the wrong one for a segment of it
+//   (a "0" without a template lies nearest the "8"), and where it has no template of the reader's
+//   character it cannot tell at all: then the reading before must also settle the reading on its own
+//   (exactly one fill plausible, plausible_reading.h) to the same text. A level-up that shows a
+//   digit never labelled is learned so.
 //
 // Learning never changes the reading the strip came from; it changes only what later reads match
 // against.

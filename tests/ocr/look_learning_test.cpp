@@ -109,7 +109,7 @@ protected:
 // The decision on the strips as they are read: the reader's reads of each strip come from the real
 // Tesseract; where the reader must be wrong, its word is changed.
 TEST_F(LookLearningTest, BothWitnessesAndTheReadingBeforeDecide) {
-    enum class Reads { Tesseract, None, OtherCharacter, OneReadDiffers };
+    enum class Reads { Tesseract, None, OtherCharacter, OneReadDiffers, LikeTheTemplates };
     struct Case {
         const char* what;
         TemplateKind kind;
@@ -134,6 +134,10 @@ TEST_F(LookLearningTest, BothWitnessesAndTheReadingBeforeDecide) {
          Reads::OneReadDiffers, 0, ""},
         {"no template of it, the reading before cannot settle it", TemplateKind::Exp, "exp_30475710_56.23",
          30'475'000, Reads::Tesseract, '0', ""},
+        // Without a "0" template both "0" lie nearest the "8"; a reader that takes them so too
+        // agrees with the templates on 38475718, a plausible value but not the one shown.
+        {"no template of it, both witnesses wrong alike", TemplateKind::Exp, "exp_30475710_56.23", 30'475'000,
+         Reads::LikeTheTemplates, '0', ""},
         // "20631?8": both take the "8" over the fill for an "8", but that look lies as near the "0"
         // and the "3" of the same strip as their own looks do.
         {"the look would make other characters unclear", TemplateKind::Exp, "exp_2063188_53.87", 2'063'000,
@@ -164,6 +168,13 @@ TEST_F(LookLearningTest, BothWitnessesAndTheReadingBeforeDecide) {
         if (c.reads == Reads::OtherCharacter || c.reads == Reads::OneReadDiffers) {
             for (std::size_t r = 0; r < (c.reads == Reads::OtherCharacter ? reads.size() : 1); ++r) {
                 reads[r][unclear.front()] = {ocr::SegmentProposal::Character, '8'};
+            }
+        }
+        if (c.reads == Reads::LikeTheTemplates) {
+            for (auto& read : reads) {
+                for (std::size_t i : unclear) {
+                    read[i] = {ocr::SegmentProposal::Character, strip.matches[i].character[0]};
+                }
             }
         }
         EXPECT_EQ(text(ocr::looks_to_learn(strip, c.kind, set, reads, c.previous)), c.learned);
