@@ -207,7 +207,7 @@ TEST_F(LookLearningTest, ALearnedLookReadsClearlyFromThenOn) {
 }
 
 // A look that cannot be learned is given to the reader a few times, not at every poll; a reader
-// that cannot be started is said, and nothing is written.
+// that cannot be started is said, nothing is written, and the look stays kept for the builder.
 TEST_F(LookLearningTest, TheReaderRunsAFewTimesPerLookAtMost) {
     std::atomic<int> runs{0};
     ocr::LookLearner learning = learner(&runs);
@@ -219,9 +219,12 @@ TEST_F(LookLearningTest, TheReaderRunsAFewTimesPerLookAtMost) {
     EXPECT_EQ(text(learning.learn(TemplateKind::Exp, capture("exp_123456789_20.11"), 0)), "");
     EXPECT_EQ(runs, ocr::LEARN_TRIES) << "a strip the templates read clearly needs no reader";
 
+    // Without a reader the look stays where the read kept it, for the builder.
+    ASSERT_EQ(ocr::read_exp_capture(exp, std::nullopt, true).second, "3047571?");
     ocr::LookLearner missing([this] { return writable_.path() / "no-tesseract"; });
     EXPECT_THROW(missing.learn(TemplateKind::Exp, exp, 30'475'000), ocr::TesseractMissing);
     EXPECT_FALSE(fs::exists(template_dir(TemplateKind::Exp) / "0-2.png"));
+    EXPECT_EQ(ocr::count_unknown_segments().exp, 1);
 }
 
 // Where a new look goes: the first free look of the character, in neither template directory.
