@@ -1,6 +1,7 @@
 // Learning a look while tracking: what the two witnesses and the reading before decide, on the HUD
 // simulator's captures at 1366x768 with the real Tesseract, and what later reads meet.
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ using ocr::TemplateKind;
 // The simulator's captures: the builder's (templates are cut from them) and later ones. The file
 // "exp_30475710_56.23.png" shows "30475710[56.23%]".
 const fs::path HUD = fs::path(OCR_TEST_DIR) / "data" / "hud_1366x768";
+// Each Tesseract run may take this long: on a busy machine one can take longer than the program's
+// limit, and that is not what these tests check.
+constexpr std::chrono::minutes READ_LIMIT{5};
 
 ocr::RgbImage capture(const std::string& name) {
     return ocr::read_png_rgb(HUD / (name + ".png"));
@@ -93,12 +97,14 @@ protected:
     }
 
     ocr::LookLearner learner(std::atomic<int>* runs = nullptr) const {
-        return ocr::LookLearner([runs, exe = tesseract_] {
-            if (runs != nullptr) {
-                ++*runs;
-            }
-            return exe;
-        });
+        return ocr::LookLearner(
+            [runs, exe = tesseract_] {
+                if (runs != nullptr) {
+                    ++*runs;
+                }
+                return exe;
+            },
+            READ_LIMIT);
     }
 
     fs::path tesseract_;
@@ -163,7 +169,8 @@ TEST_F(LookLearningTest, BothWitnessesAndTheReadingBeforeDecide) {
         ocr::HudReads reads;
         if (c.reads != Reads::None) {
             reads = ocr::read_hud_segments(tesseract_, strip.line.image, strip.line.spans,
-                                           c.kind == TemplateKind::Exp ? ocr::HUD_CHARACTERS : "0123456789");
+                                           c.kind == TemplateKind::Exp ? ocr::HUD_CHARACTERS : "0123456789",
+                                           READ_LIMIT);
         }
         if (c.reads == Reads::OtherCharacter || c.reads == Reads::OneReadDiffers) {
             for (std::size_t r = 0; r < (c.reads == Reads::OtherCharacter ? reads.size() : 1); ++r) {
