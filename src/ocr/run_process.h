@@ -42,8 +42,11 @@ public:
 // block. On Windows no console window appears. Throws ProcessStartError when the program cannot be
 // started, ProcessTimedOut when it ran past the limit, and ProcessCancelled when the runs were
 // ended; in both last cases the program (off Windows its whole process group) is killed first.
+// `environment` holds "NAME=value" entries that the program gets in place of ours of the same name;
+// the rest of our environment it inherits.
 ProcessOutput run_process(const std::filesystem::path& program, const std::vector<std::string>& args,
-                          std::optional<std::chrono::milliseconds> time_limit = std::nullopt);
+                          std::optional<std::chrono::milliseconds> time_limit = std::nullopt,
+                          const std::vector<std::string>& environment = {});
 
 // Ends every program that run_process is waiting for now, and makes later calls refuse to start one,
 // until allow_process_runs(). The program calls it once, when it closes, so that no child outlives

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -131,8 +133,23 @@ private:
     posix_spawnattr_t attributes_;
 };
 
-pid_t spawn(const std::filesystem::path& program, const std::vector<std::string>& args, Pipe& out,
-            Pipe& err) {
+// Our environment with `overrides` ("NAME=value") in place of the entries of the same name.
+std::vector<std::string> child_environment(const std::vector<std::string>& overrides) {
+    auto name_of = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view name = name_of(*entry);
+        if (std::none_of(overrides.begin(), overrides.end(),
+                         [&](const std::string& o) { return name_of(o) == name; })) {
+            entries.emplace_back(*entry);
+        }
+    }
+    entries.insert(entries.end(), overrides.begin(), overrides.end());
+    return entries;
+}
+
+pid_t spawn(const std::filesystem::path& program, const std::vector<std::string>& args,
+            const std::vector<std::string>& environment, Pipe& out, Pipe& err) {
     std::string program_text = program.string();
     std::vector<char*> argv;
     argv.push_back(program_text.data());
@@ -141,6 +158,12 @@ pid_t spawn(const std::filesystem::path& program, const std::vector<std::string>
         argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
+    std::vector<std::string> env_copies = child_environment(environment);
+    std::vector<char*> envp;
+    for (std::string& entry : env_copies) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
 
     FileActions actions;
     ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -150,7 +173,7 @@ pid_t spawn(const std::filesystem::path& program, const std::vector<std::string>
     SpawnAttributes attributes;
     pid_t pid = -1;
     int result =
-        ::posix_spawn(&pid, program_text.c_str(), actions.get(), attributes.get(), argv.data(), environ);
+        ::posix_spawn(&pid, program_text.c_str(), actions.get(), attributes.get(), argv.data(), envp.data());
     if (result != 0) {
         throw ProcessStartError("Could not start " + program_text + ": " + system_message(result));
     }
@@ -221,7 +244,8 @@ int wait_for(pid_t pid, bool& killed_by_signal) {
 } // namespace
 
 ProcessOutput run_process(const std::filesystem::path& program, const std::vector<std::string>& args,
-                          std::optional<std::chrono::milliseconds> time_limit) {
+                          std::optional<std::chrono::milliseconds> time_limit,
+                          const std::vector<std::string>& environment) {
     std::optional<std::chrono::steady_clock::time_point> deadline;
     if (time_limit) {
         deadline = std::chrono::steady_clock::now() + *time_limit;
@@ -236,7 +260,7 @@ ProcessOutput run_process(const std::filesystem::path& program, const std::vecto
         }
         out = make_pipe();
         err = make_pipe();
-        pid = spawn(program, args, out, err);
+        pid = spawn(program, args, environment, out, err);
     }
     // Only the child keeps the write ends, so end-of-file comes when it exits.
     out.write_end.reset();

@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cwchar>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -190,10 +193,44 @@ RunEnd watch_process(HANDLE process, std::optional<std::chrono::milliseconds> ti
     return woke == WAIT_TIMEOUT ? RunEnd::TIMED_OUT : RunEnd::CANCELLED;
 }
 
+// Our environment block with `overrides` ("NAME=value", UTF-8) in place of the entries of the same
+// name (names compare without case, as Windows does), ending in two NULs.
+std::wstring child_environment(const std::vector<std::string>& overrides) {
+    std::vector<std::wstring> wide_overrides;
+    for (const std::string& entry : overrides) {
+        wide_overrides.push_back(base::wide_from_utf8(entry));
+    }
+    auto name_of = [](std::wstring_view entry) {
+        // A name may start with '=' (the hidden per-drive folders, "=C:=C:\\").
+        return entry.substr(0, entry.find(L'=', 1));
+    };
+    auto same_name = [](std::wstring_view a, std::wstring_view b) {
+        return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                    static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+    };
+    std::wstring block;
+    if (wchar_t* ours = GetEnvironmentStringsW()) {
+        for (const wchar_t* entry = ours; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+            const std::wstring_view name = name_of(entry);
+            if (std::none_of(wide_overrides.begin(), wide_overrides.end(),
+                             [&](const std::wstring& o) { return same_name(name_of(o), name); })) {
+                block.append(entry).push_back(L'\0');
+            }
+        }
+        FreeEnvironmentStringsW(ours);
+    }
+    for (const std::wstring& entry : wide_overrides) {
+        block.append(entry).push_back(L'\0');
+    }
+    block.push_back(L'\0');
+    return block;
+}
+
 } // namespace
 
 ProcessOutput run_process(const std::filesystem::path& program, const std::vector<std::string>& args,
-                          std::optional<std::chrono::milliseconds> time_limit) {
+                          std::optional<std::chrono::milliseconds> time_limit,
+                          const std::vector<std::string>& environment) {
     if (end_signal().ended) {
         throw ProcessCancelled("Not started: the program is closing");
     }
@@ -219,11 +256,12 @@ ProcessOutput run_process(const std::filesystem::path& program, const std::vecto
     startup.StartupInfo.hStdError = err.write_end.get();
     startup.lpAttributeList = handle_list.get();
 
+    std::wstring environment_block = child_environment(environment);
     PROCESS_INFORMATION info{};
     // The application name is given, so the command line's first word is never searched for.
     if (!::CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                          CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
-                          &startup.StartupInfo, &info)) {
+                          CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
+                          environment_block.data(), nullptr, &startup.StartupInfo, &info)) {
         DWORD error = ::GetLastError();
         throw ProcessStartError("Could not start " + base::utf8_from_wide(application) + ": " +
                                 system_message(error));

@@ -94,7 +94,7 @@ std::string recognise_png_file(const std::filesystem::path& executable, const st
     args.insert(args.end(), options.begin(), options.end());
     ProcessOutput output;
     try {
-        output = run_process(executable, args, time_limit);
+        output = run_process(executable, args, time_limit, {TESSERACT_ENVIRONMENT});
     } catch (const ProcessStartError& e) {
         throw TesseractMissing(e.what());
     } catch (const ProcessTimedOut& e) {

@@ -31,6 +31,11 @@ public:
 // The options of every run: one uniform block of text, the engine's default mode, no language.
 inline constexpr const char* TESSERACT_OPTIONS[] = {"--psm", "6", "--oem", "3"};
 
+// Tesseract's engine runs on several threads (OpenMP), which wait for each other by spinning: with
+// the cores busy (the game, a build) one read took 2.3 s instead of 0.13 s and kept every core
+// busier still. One thread reads a map name as fast.
+inline constexpr const char* TESSERACT_ENVIRONMENT = "OMP_THREAD_LIMIT=1";
+
 // How long one run may take. A map read takes 0.1 to 0.5 s here, natively and under Wine, and
 // about 2.6 s when Wine starts cold; the limit leaves a slow or busy computer a wide margin, and only
 // a Tesseract that hangs reaches it.

@@ -118,17 +118,23 @@ void TrackerEngine::_note_unknown_reads(const UnknownReads& reads) {
         bool seen;
         bool read;
         bool& episode;
+        std::optional<double>& said_at;
         const char* line;
     };
-    for (Kind kind : {Kind{reads.exp, reads.exp_read, state_._unknown_in_exp,
-                           "EXP read met a character no template matches \u2014 reading not used. Label it "
-                           "with \u2699 > Rebuild Templates."},
-                      Kind{reads.level, reads.level_read, state_._unknown_in_level,
-                           "Level read met a character no template matches \u2014 level not used. Label it "
-                           "with \u2699 > Rebuild Templates."}}) {
+    const double now = deps_.now();
+    for (Kind kind :
+         {Kind{reads.exp, reads.exp_read, state_._unknown_in_exp, state_._unknown_exp_said_at,
+               "EXP read met a character no template matches \u2014 reading not used. Label it "
+               "with \u2699 > Rebuild Templates."},
+          Kind{reads.level, reads.level_read, state_._unknown_in_level, state_._unknown_level_said_at,
+               "Level read met a character no template matches \u2014 level not used. Label it "
+               "with \u2699 > Rebuild Templates."}}) {
         if (kind.seen && !kind.episode) {
             kind.episode = true;
-            view_._log(kind.line, true);
+            if (!kind.said_at || now - *kind.said_at >= UNKNOWN_LINE_GAP_SEC) {
+                kind.said_at = now;
+                view_._log(kind.line, true);
+            }
             view_._unknown_characters_seen();
         } else if (!kind.seen && kind.read) {
             kind.episode = false;

@@ -61,6 +61,11 @@ struct EngineState {
     // An unknown-character episode is under way in the EXP / level read.
     bool _unknown_in_exp = false;
     bool _unknown_in_level = false;
+    // When the history last said so (the tracker's clock). A character that stays unreadable
+    // comes back after every read that happens not to show it; saying it each time would fill
+    // the panel every few seconds.
+    std::optional<double> _unknown_exp_said_at;
+    std::optional<double> _unknown_level_said_at;
 };
 
 } // namespace tracker

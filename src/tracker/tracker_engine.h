@@ -31,6 +31,8 @@ struct UnknownReads {
 class TrackerEngine {
 public:
     static constexpr std::size_t MAX_SAMPLES = 120;
+    // A read that keeps meeting a character no template matches says so at most this often.
+    static constexpr double UNKNOWN_LINE_GAP_SEC = 300.0;
 
     // `settings` is the window's configuration owner; it must outlive the engine.
     TrackerEngine(TrackerView& view, config::Settings& settings, TrackerDeps deps);

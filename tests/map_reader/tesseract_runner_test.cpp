@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <optional>
@@ -52,6 +53,17 @@ TEST(RunProcess, FullPipesOnBothSidesDoNotBlock) {
 TEST(RunProcess, MissingProgramIsAStartError) {
     TempDir dir;
     EXPECT_THROW(ocr::run_process(dir / "no-such-program", {}), ocr::ProcessStartError);
+}
+
+// Tesseract's threads spin while they wait for each other; on a busy computer one thread is far
+// quicker. An entry given replaces ours of the same name.
+TEST(Tesseract, EngineRunsOnOneThread) {
+    TempDir dir;
+    ::setenv("OMP_THREAD_LIMIT", "8", 1);
+    auto engine = script(dir, "tesseract", "printf '%s' \"$OMP_THREAD_LIMIT\"\n");
+    EXPECT_EQ(ocr::run_tesseract(engine, ocr::GrayImage(8, 8, 255)), "1");
+    EXPECT_EQ(ocr::run_process(engine, {}).out, "8");
+    ::unsetenv("OMP_THREAD_LIMIT");
 }
 
 // Whether process `pid` has ended: gone, or a zombie that only waits to be reaped.

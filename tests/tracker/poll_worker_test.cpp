@@ -280,7 +280,7 @@ TEST_F(PollWorkerTest, LongRunWithFailuresKeepsStateBounded) {
 
 } // namespace
 
-TEST_F(PollWorkerTest, UnknownCharacterIsReportedOncePerEpisode) {
+TEST_F(PollWorkerTest, UnknownCharacterIsReportedOncePerEpisodeAndAtMostEveryFewMinutes) {
     settings->set_region(config::RegionKey::LEVEL, config::Region{1, 2, 3, 4});
     auto unknown_lines = [this] {
         std::vector<std::pair<std::string, bool>> out;
@@ -292,6 +292,8 @@ TEST_F(PollWorkerTest, UnknownCharacterIsReportedOncePerEpisode) {
         }
         return out;
     };
+    const std::pair<std::string, bool> said{"EXP r", true};
+    const std::pair<std::string, bool> flashed{"<unkn", false};
     // Three polls meet an unknown EXP character, then one reads, then one meets it again.
     for (int i = 0; i < 3; ++i) {
         exp_reader.push({std::nullopt, "12?4"});
@@ -302,16 +304,22 @@ TEST_F(PollWorkerTest, UnknownCharacterIsReportedOncePerEpisode) {
     start();
     cycle();
     cycle();
-    EXPECT_THAT(unknown_lines(),
-                ElementsAre(std::pair{std::string("EXP r"), true}, std::pair{std::string("<unkn"), false}));
+    EXPECT_THAT(unknown_lines(), ElementsAre(said, flashed));
     EXPECT_TRUE(engine->state()._unknown_in_exp);
     engine->_refresh(std::nullopt);
     // The fake level region reads nothing, so that failure leads the line.
     EXPECT_EQ(view.labels["lbl_ocr"], "LVL unreadable  |  unknown char in EXP  |  12?4");
     cycle();
     EXPECT_FALSE(engine->state()._unknown_in_exp);
+    // The next episode, seconds later, flashes the gear again without another line ...
     cycle();
-    EXPECT_EQ(unknown_lines().size(), 4u);
+    EXPECT_THAT(unknown_lines(), ElementsAre(said, flashed, flashed));
+    // ... and one that comes minutes later says it again.
+    exp_reader.push({1'236, "1236"});
+    exp_reader.push({std::nullopt, "12?7"});
+    cycle();
+    cycle(tracker::TrackerEngine::UNKNOWN_LINE_GAP_SEC);
+    EXPECT_THAT(unknown_lines(), ElementsAre(said, flashed, flashed, said, flashed));
 
     // The level read: "3?" reads no level; the configured level stays and one line says so.
     view.lines.clear();
