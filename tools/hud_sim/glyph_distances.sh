@@ -53,6 +53,4 @@ if [[ -f "$wine_sim" ]] && command -v wineserver >/dev/null; then
 else
     echo "no Windows build of the simulator in $build/mingw/bin: Wine is left out" >&2
 fi
-# Tesseract's own threads on top of the tool's six overran its time limit on a busy machine.
-export OMP_THREAD_LIMIT=1
 "$tool" "${simulators[@]}" "$@"
