@@ -5,7 +5,6 @@
 #include <string>
 
 #include "ocr/not_characters.h"
-#include "ocr/template_folder.h"
 
 namespace make_templates {
 namespace {
@@ -16,16 +15,6 @@ double dark_share(const ocr::GrayImage& segment) {
         dark += v < 128;
     }
     return segment.pixels.empty() ? 0.0 : double(dark) / double(segment.pixels.size());
-}
-
-bool alike(const ocr::GrayImage& a, const ocr::GrayImage& b) {
-    ocr::TemplateSet only_b;
-    ocr::add_template(only_b, "b", b);
-    return ocr::_closest_template(a, only_b).score <= ALIKE_SCORE;
-}
-
-bool has_template_of(const ocr::TemplateSet& known, char c) {
-    return known.contains(std::string(1, c));
 }
 
 } // namespace
@@ -48,23 +37,9 @@ Proposal known_proposal(const ocr::GrayImage& segment, const ocr::TemplateSet& k
 void add_reader_proposals(std::vector<Proposal>& proposals, const ocr::HudReads& reads,
                           const std::vector<ocr::GrayImage>& segments, const ocr::TemplateSet& known) {
     const std::size_t n = std::min(proposals.size(), segments.size());
-    if (reads.empty()) {
-        return;
-    }
-    for (const auto& read : reads) {
-        if (read.size() < n) {
-            return; // not a reading of these segments
-        }
-    }
-    // What every read says of each segment.
-    std::vector<ocr::SegmentProposal> agreed(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        agreed[i] = reads[0][i];
-        for (const auto& read : reads) {
-            if (!(read[i] == agreed[i])) {
-                agreed[i] = {};
-            }
-        }
+    const std::vector<ocr::SegmentProposal> agreed = ocr::agreed_proposals(reads, n);
+    if (agreed.size() != n || reads.empty()) {
+        return; // no reading of these segments
     }
     std::vector<Proposal> taken = proposals;
     for (std::size_t i = 0; i < n; ++i) {
@@ -90,20 +65,10 @@ void add_reader_proposals(std::vector<Proposal>& proposals, const ocr::HudReads&
             continue;
         }
         const char c = agreed[i].character;
-        if (has_template_of(known, c) &&
-            ocr::_closest_template(segments[i], known).character != std::string(1, c)) {
+        if (!ocr::templates_allow(known, segments[i], c)) {
             continue;
         }
-        bool fits = true;
-        for (std::size_t j = 0; j < n && fits; ++j) {
-            if (j == i) {
-                continue;
-            }
-            const bool same_look = alike(segments[i], segments[j]);
-            for (const auto& read : reads) {
-                fits = fits && (read[j] == agreed[i]) == same_look;
-            }
-        }
+        const bool fits = ocr::strip_agrees(reads, segments, i, c);
         if (fits) {
             taken[i] = {Proposal::Character, c, Proposal::Reader};
         }

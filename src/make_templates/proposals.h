@@ -4,6 +4,7 @@
 
 #include "ocr/hud_text_reader.h"
 #include "ocr/image.h"
+#include "ocr/reader_agreement.h"
 #include "ocr/templates.h"
 
 // What the builder proposes for each segment, for the player to confirm or correct.
@@ -24,13 +25,6 @@ struct Proposal {
 // character, a "[" or a bold "8", stays far below it.
 inline constexpr double BLOCK_DARK_SHARE = 0.8;
 
-// Two segments of one strip at most this far apart (the matcher's score) look alike. Captures of
-// one character in one strip of the simulator's HUD lie at most 8.2 apart from 1280x720 to
-// 3840x2160, two different characters at least 13.7 (an "8" and a "3" at 1366x768). Either way
-// of erring only asks the player more: a character over the bar's fill unlike its twin beside it,
-// or two small characters too alike, lose the reader's proposal.
-inline constexpr double ALIKE_SCORE = 10.0;
-
 // What is known of `segment` without the reader, against `known` (the mode's templates and the
 // pieces remembered as no character, ocr::add_not_characters) with the reading rule of `kind`: a
 // remembered piece, a block, a character the templates read clearly, or nothing.
@@ -40,8 +34,7 @@ Proposal known_proposal(const ocr::GrayImage& segment, const ocr::TemplateSet& k
 // per segment), and drops a templates' proposal that every read contradicts (a set of a few
 // templates reads a "3" as its "8"). A segment takes what every read says of it. A character is taken only
 // when it also fits what else is known: `known` has no template of it or its nearest template is of it, and
-// the strip agrees with itself: every read of a segment alike (ALIKE_SCORE) says the same
-// character, and no read takes a segment unlike it for that character. Where they disagree, the
+// the strip agrees with itself (ocr::strip_agrees). Where they disagree, the
 // reader is wrong about one of them, and the player is asked. On the simulator's HUD from 1280x720
 // to 3840x2160 (35 EXP strips) this took 156 of the 168 characters up to the "[" with none wrong;
 // of the whole strips one proposal was wrong (a "0" at 1280x720 that every read, at every size,

@@ -27,8 +27,9 @@ std::shared_ptr<const std::vector<std::string>> current_names() {
     return _map_names;
 }
 
-// The executable to run now: the one set at start-up, else "tesseract" on the search path.
-std::filesystem::path executable_for_read() {
+} // namespace
+
+std::filesystem::path tesseract_to_run() {
     std::filesystem::path configured = tesseract_path();
     if (!configured.empty()) {
         return configured;
@@ -38,8 +39,6 @@ std::filesystem::path executable_for_read() {
     }
     throw TesseractMissing("tesseract is not installed or it's not in your PATH");
 }
-
-} // namespace
 
 void set_tesseract_path(const std::filesystem::path& path) {
     std::lock_guard lock(settings_mutex);
@@ -83,7 +82,7 @@ MapReading parse_map_from_text(std::string_view text) {
 
 MapReading read_map_capture(const RgbImage& capture, const std::vector<std::string>& names) {
     GrayImage prepared = preprocess_map_image(capture);
-    const std::filesystem::path executable = executable_for_read();
+    const std::filesystem::path executable = tesseract_to_run();
     MapReading reading = parse_map_from_text(run_tesseract(executable, dark_text_on_light(prepared)), names);
     if (!reading.first.empty()) {
         return reading;

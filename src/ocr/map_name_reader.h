@@ -21,6 +21,9 @@ using MapReading = std::pair<std::string, bool>;
 // is set to an empty path), reads look for "tesseract" on the executable search path.
 void set_tesseract_path(const std::filesystem::path& path);
 std::filesystem::path tesseract_path();
+// The executable a read runs now: the one set, else "tesseract" on the search path. Throws
+// TesseractMissing when there is none.
+std::filesystem::path tesseract_to_run();
 
 // Replaces the process-wide list of known names (UTF-8); an empty list turns the snapping off.
 void set_map_names(std::vector<std::string> names);

@@ -57,8 +57,18 @@ std::shared_ptr<const TemplateSet> load_set(TemplateKind kind, Finder find) {
     return set;
 }
 
+// One load at a time, reading the files and swapping the sets in as one step: a load that starts
+// after a template file was written (on the UI thread after a builder run, or on the learning
+// thread) is always the last to swap, so the file is never lost to a load that read the folder
+// before it.
+std::mutex& load_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 template <typename Finder>
 void load_both(Finder find) {
+    std::lock_guard loading(load_mutex());
     auto digit = load_set(TemplateKind::Exp, find);
     auto level = load_set(TemplateKind::Level, find);
     Sets& s = sets();

@@ -71,6 +71,7 @@ std::optional<std::filesystem::path> _find_template(std::string_view subpath);
 // Refills both sets from the template files, file by file as _find_template finds them. A file
 // that cannot be decoded is left out with a WARNING line naming it. The new sets replace the old
 // ones at once, so a reader on another thread sees either the old or the new set, never a mix.
+// Loads on different threads run one after another. Any thread.
 void load_templates();
 // Like load_templates, but both sets come from `dir` only (holding "exp" and "level").
 void load_templates_from(const std::filesystem::path& dir);

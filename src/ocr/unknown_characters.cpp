@@ -239,6 +239,41 @@ bool keep_unknown_segment(TemplateKind kind, const GrayImage& segment) {
     return keep_unknown_segment(kind, segment, unknown_dir());
 }
 
+int forget_unknown_segments_read_by(TemplateKind kind, const TemplateSet& set,
+                                    const std::filesystem::path& dir) {
+    int forgotten = 0;
+    try {
+        ShapeCache& cache = shape_cache();
+        std::lock_guard lock(cache.mutex);
+        refresh(cache, dir);
+        for (auto it = cache.kept.begin(); it != cache.kept.end();) {
+            bool read = false;
+            if (it->file.kind == kind) {
+                try {
+                    read = match_segment(read_png_gray(it->file.path), set).first != "?";
+                } catch (const std::exception&) {
+                    // Unreadable: left for the builder to skip.
+                }
+            }
+            std::error_code ec;
+            if (read && std::filesystem::remove(it->file.path, ec)) {
+                ++forgotten;
+                it = cache.kept.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        cache.time = folder_time(dir);
+    } catch (const std::exception& e) {
+        logging::log_failure(spdlog::level::warn, "Could not clear the unknown characters read now", e);
+    }
+    return forgotten;
+}
+
+int forget_unknown_segments_read_by(TemplateKind kind, const TemplateSet& set) {
+    return forget_unknown_segments_read_by(kind, set, unknown_dir());
+}
+
 std::vector<UnknownSegment> list_unknown_segments(const std::filesystem::path& dir) {
     std::vector<UnknownSegment> segments;
     for (const KeptFile& f : kept_files(dir)) {

@@ -43,6 +43,13 @@ bool could_be_character(TemplateKind kind, const GrayImage& segment);
 bool keep_unknown_segment(TemplateKind kind, const GrayImage& segment, const std::filesystem::path& dir);
 bool keep_unknown_segment(TemplateKind kind, const GrayImage& segment);
 
+// Removes from `dir` the kept segments of `kind` that `set` reads clearly now (a look of their
+// character was learned since), and returns how many went. Never throws: a file that cannot be
+// read or removed stays.
+int forget_unknown_segments_read_by(TemplateKind kind, const TemplateSet& set,
+                                    const std::filesystem::path& dir);
+int forget_unknown_segments_read_by(TemplateKind kind, const TemplateSet& set);
+
 // The kept segments of `dir`, EXP ones first, each kind by number. Files that cannot be read are
 // left out. Nothing when the folder does not exist.
 std::vector<UnknownSegment> list_unknown_segments(const std::filesystem::path& dir);

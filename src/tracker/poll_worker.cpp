@@ -10,6 +10,7 @@
 #include "config/settings.h"
 #include "tracker/auto_map.h"
 #include "tracker/failure_episode.h"
+#include "tracker/learn_looks.h"
 #include "tracker/read_problem.h"
 #include "tracker/tracker_engine.h"
 
@@ -72,6 +73,7 @@ struct ReadWatch {
     FailureEpisode level_capture;
     FailureEpisode level_unread;
     std::optional<int> last_level;
+    LearningWatch learning;
 };
 
 // Logs the failure being handled as far as `step` allows; call inside a catch block only.
@@ -129,9 +131,13 @@ void poll_once(const PollWorkerContext& c, const std::string& title, PauseNotice
 
     std::optional<int> level;
     std::string level_raw;
+    // What each read was judged against, for learning the looks it met.
+    std::optional<int> level_before;
+    std::optional<std::int64_t> exp_before;
     if (auto region = c.settings->level_region()) {
         try {
             std::tie(level, level_raw) = c.deps.ocr_level(*region, watch.last_level);
+            level_before = watch.last_level;
             if (level) {
                 watch.last_level = level;
             }
@@ -158,6 +164,7 @@ void poll_once(const PollWorkerContext& c, const std::string& title, PauseNotice
         std::optional<std::int64_t> reference = c.link->last_committed_exp.load();
         try {
             std::tie(exp, raw) = c.deps.ocr_exp(*region, reference);
+            exp_before = reference;
             read_worked(c, watch.exp_capture, ReadProblem::EXP_CAPTURE);
         } catch (...) {
             const auto step = watch.exp_capture.failed(now);
@@ -174,7 +181,8 @@ void poll_once(const PollWorkerContext& c, const std::string& title, PauseNotice
         engine._note_unknown_reads(unknown);
         engine._handle_poll_result(now, level, exp, raw);
     });
-    // After the EXP result; a read of the map it asks for runs on a thread of its own.
+    // After the EXP result; learning and a read of the map run on threads of their own.
+    offer_unclear_reads(c, watch.learning, now, exp_before, level_before);
     watch_map_region(c, auto_map);
 }
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "config/config_file.h"
 #include "config/region.h"
@@ -25,6 +26,16 @@ class MapReadTimedOut : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// There is no independent reader of the HUD's characters (its recogniser is not installed or cannot
+// be started): looks met while tracking are only kept for the template builder.
+class LookReaderMissing : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The read a capture came from.
+enum class LookKind { EXP, LEVEL };
 
 // Everything the engine uses from outside, injected so that tests can script it. Each function may
 // throw; the engine catches at the boundary of the operation or thread that called it.
@@ -53,6 +64,15 @@ struct TrackerDeps {
     // the template builder.
     std::function<std::pair<std::optional<int>, std::string>(const config::Region&, std::optional<int>)>
         ocr_level;
+    // Learning looks while tracking; either may be left empty (nothing is learned). After each read
+    // the poll worker takes the capture of its reader's last read of that kind when that read met a
+    // character no template matches clearly (settled or not); nothing otherwise. Taken once.
+    std::function<std::optional<ocr::RgbImage>(LookKind)> take_unclear_capture;
+    // On the learning thread, never the poll worker: learns the looks of such a capture that two
+    // independent witnesses agree on and whose value is plausible after `previous` (the committed
+    // EXP, or the level read before), keeps each as a further template and reloads the template
+    // sets; returns the characters learned. Throws LookReaderMissing without an independent reader.
+    std::function<std::vector<char>(LookKind, const ocr::RgbImage&, std::int64_t previous)> learn_looks;
     // One-off reads on the calling thread with readers of their own (never the poll worker's),
     // for the debug images the template builder cuts up; what they read does not matter.
     std::function<void(const config::Region&)> sample_exp;

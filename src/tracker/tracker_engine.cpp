@@ -27,6 +27,9 @@ void WorkerLink::close() {
     if (map_reads) {
         map_reads->close();
     }
+    if (look_learning) {
+        look_learning->close();
+    }
 }
 
 bool WorkerLink::alive() const {
@@ -47,7 +50,8 @@ TrackerEngine::TrackerEngine(TrackerView& view, config::Settings& settings, Trac
     if (!deps_.sleep) {
         deps_.sleep = threads_->sleeper();
     }
-    link_->map_reads = std::make_shared<MapReadQueue>(deps_.spawn);
+    link_->map_reads = std::make_shared<NewestJobQueue>(deps_.spawn, "automatic map read");
+    link_->look_learning = std::make_shared<NewestJobQueue>(deps_.spawn, "learning of a new look");
 }
 
 TrackerEngine::~TrackerEngine() {

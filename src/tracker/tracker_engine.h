@@ -108,6 +108,8 @@ public:
     int poll_workers() const { return link_->poll_workers.load(); }
     // An automatic map read runs or waits (for checks and tests).
     bool auto_map_reading() const { return link_->map_reads->busy(); }
+    // Learning a look met while tracking runs or waits (for checks and tests).
+    bool learning_looks() const { return link_->look_learning->busy(); }
     // A READ MAP read has not ended yet.
     bool map_read_running() const { return link_->map_read_running.load(); }
 

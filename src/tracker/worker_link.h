@@ -7,7 +7,7 @@
 #include <mutex>
 #include <optional>
 
-#include "tracker/map_read_queue.h"
+#include "tracker/newest_job_queue.h"
 
 namespace tracker {
 
@@ -48,7 +48,11 @@ struct WorkerLink : std::enable_shared_from_this<WorkerLink> {
     // The map-name recogniser turned out to be missing: the map region is no longer watched.
     std::atomic<bool> auto_map_missing{false};
     // The automatic map reads, one at a time; closed with the link.
-    std::shared_ptr<MapReadQueue> map_reads;
+    std::shared_ptr<NewestJobQueue> map_reads;
+    // Learning looks met while tracking, one at a time; closed with the link.
+    std::shared_ptr<NewestJobQueue> look_learning;
+    // There is no independent reader to learn looks with: none is learned from now on.
+    std::atomic<bool> look_reader_missing{false};
     // A READ MAP read has not ended yet; its worker clears it, also after the close.
     std::atomic<bool> map_read_running{false};
 
@@ -56,7 +60,7 @@ struct WorkerLink : std::enable_shared_from_this<WorkerLink> {
     // `call` with the engine only if the engine is still alive then. Any thread.
     void post(std::function<void(TrackerEngine&)> call);
     // Engine side, UI thread: after this no post reaches the view, no posted call runs and no
-    // automatic map read starts.
+    // automatic map read or learning starts.
     void close();
     // UI thread: whether the engine is still alive.
     bool alive() const;

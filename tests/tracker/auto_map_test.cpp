@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "tracker/map_read_lines.h"
-#include "tracker/map_read_queue.h"
 #include "tracker/map_watch.h"
+#include "tracker/newest_job_queue.h"
 
 namespace {
 
@@ -272,10 +272,10 @@ TEST_F(AutoMapTest, SoakHourWithTenChangesReadsOnlyOnChanges) {
 
 // Reads handed over while one runs: the newest waits, the ones before it are dropped, and two never
 // run at once.
-TEST(MapReadQueue, OneReadAtATimeAndOnlyTheNewestWaits) {
+TEST(NewestJobQueue, OneJobAtATimeAndOnlyTheNewestWaits) {
     std::vector<std::thread> threads;
-    auto queue = std::make_shared<tracker::MapReadQueue>(
-        [&](std::function<void()> body) { threads.emplace_back(std::move(body)); });
+    auto queue = std::make_shared<tracker::NewestJobQueue>(
+        [&](std::function<void()> body) { threads.emplace_back(std::move(body)); }, "map read");
     std::mutex mutex;
     std::condition_variable cv;
     bool first_may_end = false;

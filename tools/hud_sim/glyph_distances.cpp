@@ -15,7 +15,8 @@
 //
 // It prints how candidate rules fare over all renderings (a measure, and either a ratio to the
 // nearest other character with a limit, or a tolerance), the spread of the measures, and then for
-// every rendering what the program's own rule does after one builder run and after learning.
+// every rendering what the program's own rule does after one builder run and after learning, and
+// how the two witnesses of learning while tracking (the templates and Tesseract) fail.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -32,6 +33,7 @@
 #include "glyph_candidates.h"
 #include "glyph_program_rule.h"
 #include "glyph_renderings.h"
+#include "glyph_witnesses.h"
 #include "ocr/png_io.h"
 
 namespace {
@@ -334,5 +336,6 @@ int main(int argc, char** argv) {
     print_shapes(boxes);
     print_candidates(renderings, boxes);
     print_program_rule(renderings);
+    glyphs::print_witnesses(renderings);
     return 0;
 }

@@ -1,29 +1,29 @@
-#include "tracker/map_read_queue.h"
+#include "tracker/newest_job_queue.h"
 
+#include <cctype>
 #include <exception>
 
 #include "base/logging.h"
 
 namespace tracker {
 
-bool MapReadQueue::submit(std::function<void()> read) {
+bool NewestJobQueue::submit(std::function<void()> job) {
     {
         std::lock_guard lock(mutex_);
         if (closed_) {
             return false;
         }
         if (running_) {
-            waiting_ = std::move(read);
+            waiting_ = std::move(job);
             return true;
         }
         running_ = true;
     }
     try {
-        spawn_([self = shared_from_this(), read = std::move(read)]() mutable {
-            self->_run_from(std::move(read));
-        });
+        spawn_(
+            [self = shared_from_this(), job = std::move(job)]() mutable { self->_run_from(std::move(job)); });
     } catch (const std::exception& e) {
-        logging::log_failure(spdlog::level::err, "Could not start the map read", e);
+        logging::log_failure(spdlog::level::err, "Could not start the " + job_name_, e);
         std::lock_guard lock(mutex_);
         running_ = false;
         waiting_ = nullptr;
@@ -32,12 +32,12 @@ bool MapReadQueue::submit(std::function<void()> read) {
     return true;
 }
 
-bool MapReadQueue::busy() const {
+bool NewestJobQueue::busy() const {
     std::lock_guard lock(mutex_);
     return running_;
 }
 
-void MapReadQueue::close() {
+void NewestJobQueue::close() {
     std::function<void()> dropped;
     std::lock_guard lock(mutex_);
     closed_ = true;
@@ -45,21 +45,23 @@ void MapReadQueue::close() {
     waiting_ = nullptr;
 }
 
-void MapReadQueue::_run_from(std::function<void()> read) {
+void NewestJobQueue::_run_from(std::function<void()> job) {
+    std::string failed = job_name_ + " failed";
+    failed[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(failed[0])));
     for (;;) {
         try {
-            read();
+            job();
         } catch (const std::exception& e) {
-            logging::log_failure(spdlog::level::err, "Automatic map read failed", e);
+            logging::log_failure(spdlog::level::err, failed, e);
         } catch (...) {
-            logging::log().error("Automatic map read failed\nunknown error");
+            logging::log().error("{}\nunknown error", failed);
         }
         std::lock_guard lock(mutex_);
         if (closed_ || !waiting_) {
             running_ = false;
             return;
         }
-        read = std::move(waiting_);
+        job = std::move(waiting_);
         waiting_ = nullptr;
     }
 }

@@ -1,0 +1,252 @@
+// Learning a look while tracking: what the two witnesses and the reading before decide, on the HUD
+// simulator's captures at 1366x768 with the real Tesseract, and what later reads meet.
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "config/paths.h"
+#include "config/tesseract_lookup.h"
+#include "ocr/look_learner.h"
+#include "ocr/look_learning.h"
+#include "ocr/png_io.h"
+#include "ocr/prepare_steps.h"
+#include "ocr/readers.h"
+#include "ocr/templates.h"
+#include "ocr/unknown_characters.h"
+#include "ocr_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using ocr::TemplateKind;
+
+// The simulator's captures: the builder's (templates are cut from them) and later ones. The file
+// "exp_30475710_56.23.png" shows "30475710[56.23%]".
+const fs::path HUD = fs::path(OCR_TEST_DIR) / "data" / "hud_1366x768";
+// Each Tesseract run may take this long: on a busy machine one can take longer than the program's
+// limit, and that is not what these tests check.
+constexpr std::chrono::minutes READ_LIMIT{5};
+
+ocr::RgbImage capture(const std::string& name) {
+    return ocr::read_png_rgb(HUD / (name + ".png"));
+}
+
+ocr::GrayImage prepared(TemplateKind kind, const std::string& name) {
+    return kind == TemplateKind::Exp ? ocr::prepare_exp(capture(name), 40)
+                                     : ocr::prepare_level(capture(name), 40);
+}
+
+std::string text(const std::vector<char>& characters) {
+    return {characters.begin(), characters.end()};
+}
+
+std::string text(const std::vector<ocr::LookToLearn>& looks) {
+    std::string out;
+    for (const auto& look : looks) {
+        out += look.character;
+    }
+    return out;
+}
+
+class LookLearningTest : public OcrTest {
+protected:
+    void SetUp() override {
+        const auto found = config::resolve_tesseract("");
+        if (!found) {
+            GTEST_SKIP() << "tesseract is not installed";
+        }
+        tesseract_ = *found;
+        // One builder run: each character's first segment, as the player labels it.
+        cut_templates(TemplateKind::Exp, {{"exp_123456789_20.11", "123456789[2011%]"},
+                                          {"exp_25800000_10.00", "25800000[1000%]"}});
+        cut_templates(TemplateKind::Level, {{"level_199", "199"},
+                                            {"level_150", "150"},
+                                            {"level_134", "134"},
+                                            {"level_126", "126"},
+                                            {"level_178", "178"}});
+        ocr::load_templates();
+        ASSERT_EQ(ocr::missing_templates(TemplateKind::Exp), "");
+        ASSERT_EQ(ocr::missing_templates(TemplateKind::Level), "");
+    }
+
+    // `shown`: the characters of the segments, left to right (a "." is too narrow to be one).
+    void cut_templates(TemplateKind kind, const std::vector<std::pair<std::string, std::string>>& captures) {
+        const fs::path dir = template_dir(kind);
+        fs::create_directories(dir);
+        std::string have;
+        for (const auto& [name, shown] : captures) {
+            const ocr::MatchedStrip strip = ocr::match_strip(prepared(kind, name), kind, ocr::TemplateSet{});
+            ASSERT_EQ(strip.segments.size(), shown.size()) << name;
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                const char c = shown[i];
+                if (ocr::template_characters(kind).find(c) != std::string_view::npos &&
+                    have.find(c) == std::string::npos) {
+                    have += c;
+                    ocr::write_png_gray(strip.segments[i], dir / *ocr::template_file_name(c));
+                }
+            }
+        }
+    }
+
+    fs::path template_dir(TemplateKind kind) const {
+        return writable_.path() / "templates" / std::string(ocr::template_subdir(kind));
+    }
+
+    ocr::LookLearner learner(std::atomic<int>* runs = nullptr) const {
+        return ocr::LookLearner(
+            [runs, exe = tesseract_] {
+                if (runs != nullptr) {
+                    ++*runs;
+                }
+                return exe;
+            },
+            READ_LIMIT);
+    }
+
+    fs::path tesseract_;
+};
+
+} // namespace
+
+// The decision on the strips as they are read: the reader's reads of each strip come from the real
+// Tesseract; where the reader must be wrong, its word is changed.
+TEST_F(LookLearningTest, BothWitnessesAndTheReadingBeforeDecide) {
+    enum class Reads { Tesseract, None, OtherCharacter, OneReadDiffers, LikeTheTemplates };
+    struct Case {
+        const char* what;
+        TemplateKind kind;
+        const char* capture;
+        std::int64_t previous;
+        Reads reads;
+        char left_out; // a character whose templates the player never made
+        const char* learned;
+    };
+    const Case cases[] = {
+        // The last "0" lies over the bar's fill, nearest the "0" but not clearly so: "3047571?".
+        {"both witnesses agree, the value is plausible", TemplateKind::Exp, "exp_30475710_56.23", 30'475'000,
+         Reads::Tesseract, 0, "0"},
+        {"the value would go down", TemplateKind::Exp, "exp_30475710_56.23", 30'476'000, Reads::Tesseract, 0,
+         ""},
+        {"the value would jump by the reference window", TemplateKind::Exp, "exp_30475710_56.23", 10'000'000,
+         Reads::Tesseract, 0, ""},
+        {"no independent reader", TemplateKind::Exp, "exp_30475710_56.23", 30'475'000, Reads::None, 0, ""},
+        {"the reader takes it for another character", TemplateKind::Exp, "exp_30475710_56.23", 30'475'000,
+         Reads::OtherCharacter, 0, ""},
+        {"the reader's two reads differ", TemplateKind::Exp, "exp_30475710_56.23", 30'475'000,
+         Reads::OneReadDiffers, 0, ""},
+        {"no template of it, the reading before cannot settle it", TemplateKind::Exp, "exp_30475710_56.23",
+         30'475'000, Reads::Tesseract, '0', ""},
+        // Without a "0" template both "0" lie nearest the "8"; a reader that takes them so too
+        // agrees with the templates on 38475718, a plausible value but not the one shown.
+        {"no template of it, both witnesses wrong alike", TemplateKind::Exp, "exp_30475710_56.23", 30'475'000,
+         Reads::LikeTheTemplates, '0', ""},
+        // "20631?8": both take the "8" over the fill for an "8", but that look lies as near the "0"
+        // and the "3" of the same strip as their own looks do.
+        {"the look would make other characters unclear", TemplateKind::Exp, "exp_2063188_53.87", 2'063'000,
+         Reads::Tesseract, 0, ""},
+        // A level-up shows a digit never labelled: after 141 only "142" fits "1?2".
+        {"a new level digit the reading before settles", TemplateKind::Level, "level_142", 141,
+         Reads::Tesseract, '4', "4"},
+        {"a new level digit the reading before cannot settle", TemplateKind::Level, "level_14", 13,
+         Reads::Tesseract, '4', ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ocr::TemplateSet set;
+        for (const auto& entry :
+             (c.kind == TemplateKind::Exp ? ocr::_digit_templates() : ocr::_level_templates())->entries()) {
+            if (entry.character != std::string(1, c.left_out)) {
+                set.add(entry.character, entry.image);
+            }
+        }
+        const ocr::MatchedStrip strip = ocr::match_strip(prepared(c.kind, c.capture), c.kind, set);
+        const std::vector<std::size_t> unclear = ocr::unclear_segments(strip, c.kind);
+        ASSERT_FALSE(unclear.empty());
+        ocr::HudReads reads;
+        if (c.reads != Reads::None) {
+            reads = ocr::read_hud_segments(tesseract_, strip.line.image, strip.line.spans,
+                                           c.kind == TemplateKind::Exp ? ocr::HUD_CHARACTERS : "0123456789",
+                                           READ_LIMIT);
+        }
+        if (c.reads == Reads::OtherCharacter || c.reads == Reads::OneReadDiffers) {
+            for (std::size_t r = 0; r < (c.reads == Reads::OtherCharacter ? reads.size() : 1); ++r) {
+                reads[r][unclear.front()] = {ocr::SegmentProposal::Character, '8'};
+            }
+        }
+        if (c.reads == Reads::LikeTheTemplates) {
+            for (auto& read : reads) {
+                for (std::size_t i : unclear) {
+                    read[i] = {ocr::SegmentProposal::Character, strip.matches[i].character[0]};
+                }
+            }
+        }
+        EXPECT_EQ(text(ocr::looks_to_learn(strip, c.kind, set, reads, c.previous)), c.learned);
+    }
+}
+
+// The look is kept as a further look, the character kept for the builder goes, and the next read
+// of the same capture reads it clearly; a new level digit becomes its first look.
+TEST_F(LookLearningTest, ALearnedLookReadsClearlyFromThenOn) {
+    const ocr::RgbImage exp = capture("exp_30475710_56.23");
+    EXPECT_EQ(ocr::read_exp_capture(exp, std::nullopt, true), (ocr::ExpReading{std::nullopt, "3047571?"}));
+    ASSERT_EQ(ocr::count_unknown_segments().exp, 1);
+
+    ocr::LookLearner learning = learner();
+    EXPECT_EQ(text(learning.learn(TemplateKind::Exp, exp, 30'475'000)), "0");
+    EXPECT_TRUE(fs::exists(template_dir(TemplateKind::Exp) / "0-2.png"));
+    EXPECT_EQ(ocr::count_unknown_segments().exp, 0);
+    EXPECT_EQ(ocr::read_exp_capture(exp), (ocr::ExpReading{30'475'710, "30475710"}));
+    EXPECT_EQ(text(learning.learn(TemplateKind::Exp, exp, 30'475'000)), "") << "nothing is unclear any more";
+
+    fs::remove(template_dir(TemplateKind::Level) / "4.png");
+    ocr::load_templates();
+    const ocr::RgbImage level = capture("level_142");
+    EXPECT_EQ(ocr::read_level_capture(level).second, "1?2");
+    EXPECT_EQ(text(learning.learn(TemplateKind::Level, level, 141)), "4");
+    EXPECT_TRUE(fs::exists(template_dir(TemplateKind::Level) / "4.png"));
+    EXPECT_EQ(ocr::read_level_capture(level).first, 142);
+    EXPECT_EQ(ocr::read_level_capture(capture("level_144")).first, 144);
+    EXPECT_EQ(ocr::read_level_capture(capture("level_14")).first, 14);
+}
+
+// A look that cannot be learned is given to the reader a few times, not at every poll; a reader
+// that cannot be started is said, nothing is written, and the look stays kept for the builder.
+TEST_F(LookLearningTest, TheReaderRunsAFewTimesPerLookAtMost) {
+    std::atomic<int> runs{0};
+    ocr::LookLearner learning = learner(&runs);
+    const ocr::RgbImage exp = capture("exp_30475710_56.23");
+    for (int poll = 0; poll < 2 * ocr::LEARN_TRIES; ++poll) {
+        EXPECT_EQ(text(learning.learn(TemplateKind::Exp, exp, 40'000'000)), ""); // the value would go down
+    }
+    EXPECT_EQ(runs, ocr::LEARN_TRIES);
+    EXPECT_EQ(text(learning.learn(TemplateKind::Exp, capture("exp_123456789_20.11"), 0)), "");
+    EXPECT_EQ(runs, ocr::LEARN_TRIES) << "a strip the templates read clearly needs no reader";
+
+    // Without a reader the look stays where the read kept it, for the builder.
+    ASSERT_EQ(ocr::read_exp_capture(exp, std::nullopt, true).second, "3047571?");
+    ocr::LookLearner missing([this] { return writable_.path() / "no-tesseract"; });
+    EXPECT_THROW(missing.learn(TemplateKind::Exp, exp, 30'475'000), ocr::TesseractMissing);
+    EXPECT_FALSE(fs::exists(template_dir(TemplateKind::Exp) / "0-2.png"));
+    EXPECT_EQ(ocr::count_unknown_segments().exp, 1);
+}
+
+// Where a new look goes: the first free look of the character, in neither template directory.
+TEST_F(LookLearningTest, ANewLookTakesTheFirstFreeFile) {
+    const fs::path shipped = resource_.path() / "templates" / "exp";
+    fs::create_directories(shipped);
+    ocr::write_png_gray(ocr::GrayImage(20, 100, 0), shipped / "3-2.png");
+    fs::remove(template_dir(TemplateKind::Exp) / "4.png");
+    EXPECT_EQ(ocr::free_look_file(TemplateKind::Exp, '4'), template_dir(TemplateKind::Exp) / "4.png");
+    EXPECT_EQ(ocr::free_look_file(TemplateKind::Exp, '3'), template_dir(TemplateKind::Exp) / "3-3.png");
+    EXPECT_EQ(ocr::free_look_file(TemplateKind::Exp, '['),
+              template_dir(TemplateKind::Exp) / "bracket_open-2.png");
+    for (int look = 2; look <= ocr::TEMPLATE_LOOKS; ++look) {
+        ocr::write_png_gray(ocr::GrayImage(20, 100, 0),
+                            template_dir(TemplateKind::Exp) / ("7-" + std::to_string(look) + ".png"));
+    }
+    EXPECT_EQ(ocr::free_look_file(TemplateKind::Exp, '7'), std::nullopt) << "nine looks at most";
+}
