@@ -12,11 +12,24 @@
 #include "base/logging.h"
 #include "base/utf8.h"
 #include "config/paths.h"
+#include "config/tesseract_lookup.h"
 #include "ocr/png_io.h"
 #include "ocr/run_process.h"
 
 namespace ocr {
 namespace {
+
+// The environment entries of a run. The copy shipped with the program reads the data shipped
+// beside it, whatever TESSDATA_PREFIX the player's environment holds: an older Tesseract's
+// installer may have pointed it at data this version cannot load.
+std::vector<std::string> run_environment(const std::filesystem::path& executable) {
+    std::vector<std::string> environment{TESSERACT_ENVIRONMENT};
+    if (config::find_shipped_tesseract() == executable) {
+        environment.push_back("TESSDATA_PREFIX=" +
+                              config::path_to_utf8(executable.parent_path() / "tessdata"));
+    }
+    return environment;
+}
 
 // Tesseract's standard error on one line: its lines joined with spaces, decoded leniently.
 std::string one_line(const std::string& raw) {
@@ -94,7 +107,7 @@ std::string recognise_png_file(const std::filesystem::path& executable, const st
     args.insert(args.end(), options.begin(), options.end());
     ProcessOutput output;
     try {
-        output = run_process(executable, args, time_limit, {TESSERACT_ENVIRONMENT});
+        output = run_process(executable, args, time_limit, run_environment(executable));
     } catch (const ProcessStartError& e) {
         throw TesseractMissing(e.what());
     } catch (const ProcessTimedOut& e) {

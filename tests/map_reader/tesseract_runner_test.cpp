@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "config/paths.h"
 #include "config/tesseract_lookup.h"
 #include "ocr/debug_images.h"
 #include "ocr/map_name_reader.h"
@@ -55,15 +56,27 @@ TEST(RunProcess, MissingProgramIsAStartError) {
     EXPECT_THROW(ocr::run_process(dir / "no-such-program", {}), ocr::ProcessStartError);
 }
 
-// Tesseract's threads spin while they wait for each other; on a busy computer one thread is far
-// quicker. An entry given replaces ours of the same name.
-TEST(Tesseract, EngineRunsOnOneThread) {
-    TempDir dir;
+// Tesseract's threads spin while they wait for each other, so it runs on one; the copy shipped
+// with the program reads its own data, whatever the environment says. The rest of the environment
+// is the program's own.
+TEST(Tesseract, EnvironmentOfARun) {
+    TempDir resources;
+    const std::filesystem::path old_resources = config::resource_dir();
+    config::set_resource_dir(resources.path());
+    std::filesystem::create_directories(resources / "tesseract");
+    const std::string body = "printf '%s %s' \"$OMP_THREAD_LIMIT\" \"$TESSDATA_PREFIX\"\n";
+    const auto shipped = script(resources, "tesseract/tesseract", body);
+    TempDir installed;
+    const auto own = script(installed, "tesseract", body);
     ::setenv("OMP_THREAD_LIMIT", "8", 1);
-    auto engine = script(dir, "tesseract", "printf '%s' \"$OMP_THREAD_LIMIT\"\n");
-    EXPECT_EQ(ocr::run_tesseract(engine, ocr::GrayImage(8, 8, 255)), "1");
-    EXPECT_EQ(ocr::run_process(engine, {}).out, "8");
+    ::setenv("TESSDATA_PREFIX", "/old/tessdata", 1);
+    EXPECT_EQ(ocr::run_tesseract(shipped, ocr::GrayImage(8, 8, 255)),
+              "1 " + (resources / "tesseract" / "tessdata").string());
+    EXPECT_EQ(ocr::run_tesseract(own, ocr::GrayImage(8, 8, 255)), "1 /old/tessdata");
+    EXPECT_EQ(ocr::run_process(own, {}).out, "8 /old/tessdata");
     ::unsetenv("OMP_THREAD_LIMIT");
+    ::unsetenv("TESSDATA_PREFIX");
+    config::set_resource_dir(old_resources);
 }
 
 // Whether process `pid` has ended: gone, or a zombie that only waits to be reaped.

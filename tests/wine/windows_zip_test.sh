@@ -63,11 +63,12 @@ sys.exit(1 if found else 0)
 SCAN
 
 # The map reader under Windows, through the shipped Tesseract: a name drawn as the minimap shows it
-# (light text on the dark ground, as tests/map_reader/render_text.cpp draws it).
+# (light text on the dark ground, as tests/map_reader/render_text.cpp draws it). The environment
+# names other Tesseract data, as an older installer may leave it: the shipped copy reads its own.
 label="$folder/Łódź map.png"
 convert -size 200x20 xc:'#1c2431' -font DejaVu-Sans -pointsize 12 -fill '#f1ecd8' -gravity center \
     -annotate +0+0 "Frostvein Cavern III" -type TrueColor "PNG24:$label"
-read=$(cd "$dir" && "$wine" ./exp_ocr.exe read-map "$(windows_path "$label")" 2>"$work/read-map.txt" | tr -d '\r') ||
+read=$(cd "$dir" && TESSDATA_PREFIX='C:\Program Files\Tesseract-OCR\old' "$wine" ./exp_ocr.exe read-map "$(windows_path "$label")" 2>"$work/read-map.txt" | tr -d '\r') ||
     { cat "$work/read-map.txt" >&2; fail "exp_ocr.exe read-map failed"; }
 [[ "$read" == '{"name": "Frostvein Cavern III", "matched": true}' ]] ||
     { cat "$work/read-map.txt" >&2; fail "read-map gave $read"; }
