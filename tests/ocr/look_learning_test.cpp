@@ -56,11 +56,9 @@ std::string text(const std::vector<ocr::LookToLearn>& looks) {
 class LookLearningTest : public OcrTest {
 protected:
     void SetUp() override {
-        const auto found = config::resolve_tesseract("");
-        if (!found) {
-            GTEST_SKIP() << "tesseract is not installed";
+        if (const auto found = config::resolve_tesseract("")) {
+            tesseract_ = *found;
         }
-        tesseract_ = *found;
         // One builder run: each character's first segment, as the player labels it.
         cut_templates(TemplateKind::Exp, {{"exp_123456789_20.11", "123456789[2011%]"},
                                           {"exp_25800000_10.00", "25800000[1000%]"}});
@@ -108,6 +106,7 @@ protected:
             READ_LIMIT);
     }
 
+    // Empty where Tesseract is not installed: the tests that need it skip.
     fs::path tesseract_;
 };
 
@@ -137,6 +136,9 @@ ocr::TemplateSet other_builder_run() {
 // Tesseract; where the reader must be wrong, its word is changed. What is learned reads clearly
 // from then on.
 TEST_F(LookLearningTest, BothWitnessesAndTheReadingBeforeDecide) {
+    if (tesseract_.empty()) {
+        GTEST_SKIP() << "tesseract is not installed";
+    }
     enum class Reads { Tesseract, None, OtherCharacter, OneReadDiffers, LikeTheTemplates };
     struct Case {
         const char* what;
@@ -237,6 +239,9 @@ TEST_F(LookLearningTest, BothWitnessesAndTheReadingBeforeDecide) {
 // The look is kept as a further look, the character kept for the builder goes, and the next read
 // of the same capture reads it clearly; a new level digit becomes its first look.
 TEST_F(LookLearningTest, ALearnedLookReadsClearlyFromThenOn) {
+    if (tesseract_.empty()) {
+        GTEST_SKIP() << "tesseract is not installed";
+    }
     const ocr::RgbImage exp = capture("exp_30475710_56.23");
     EXPECT_EQ(ocr::read_exp_capture(exp, std::nullopt, true), (ocr::ExpReading{std::nullopt, "3047571?"}));
     ASSERT_EQ(ocr::count_unknown_segments().exp, 1);
@@ -262,6 +267,9 @@ TEST_F(LookLearningTest, ALearnedLookReadsClearlyFromThenOn) {
 // A look that cannot be learned is given to the reader a few times, not at every poll; a reader
 // that cannot be started is said, nothing is written, and the look stays kept for the builder.
 TEST_F(LookLearningTest, TheReaderRunsAFewTimesPerLookAtMost) {
+    if (tesseract_.empty()) {
+        GTEST_SKIP() << "tesseract is not installed";
+    }
     std::atomic<int> runs{0};
     ocr::LookLearner learning = learner(&runs);
     const ocr::RgbImage exp = capture("exp_30475710_56.23");
