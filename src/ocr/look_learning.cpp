@@ -130,7 +130,7 @@ std::vector<LookToLearn> looks_to_learn(const MatchedStrip& strip, TemplateKind 
         const char c = agreed[i].character;
         if (strip.matches[i].clear || agreed[i].kind != SegmentProposal::Character ||
             characters.find(c) == std::string_view::npos || !could_be_character(kind, strip.segments[i]) ||
-            !templates_allow(set, strip.segments[i], c) ||
+            (set.contains(std::string_view(&c, 1)) && templates_witness(strip.matches[i]) != c) ||
             !alike_segments_agree(reads, strip.segments, i, c)) {
             continue;
         }
@@ -146,7 +146,7 @@ std::vector<LookToLearn> looks_to_learn(const MatchedStrip& strip, TemplateKind 
     if (!value || !plausible(*value)) {
         return {};
     }
-    // Where the set lacks a character, the templates' nearest character may be the wrong one for
+    // Where the set lacks a character, the templates may name the wrong one for
     // it (a "0" without a template lies nearest the "8"), and the reader can take it so too: the
     // reading before must then settle the reading to the same text on its own. So must it for a
     // character the set has no template of, which the templates cannot name.

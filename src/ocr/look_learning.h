@@ -16,12 +16,14 @@
 // - the independent reader (both of its reads, hud_text_reader.h), taking every segment alike
 //   the one learned for the same character (reader_agreement.h). A segment unlike its twins may
 //   be the same character: a look over the bar's fill is what learning is for;
-// - the templates: the nearest template's character (_closest_template, clear or not). Where the set
-//   lacks any character of its kind, the nearest template may be the wrong one for a segment of it
-//   (a "0" without a template lies nearest the "8"), and where it has no template of the reader's
-//   character it cannot tell at all: then the reading before must also settle the reading on its own
-//   (exactly one fill plausible, plausible_reading.h) to the same text. A level-up that shows a
-//   digit never labelled is learned so.
+// - the templates (templates_witness, reader_agreement.h): the nearest template's character (clear
+//   or not), or, where no look of it explains the segment and the looks of exactly one other
+//   character do, that character.
+//   Where the set lacks any character of its kind, the templates may name the wrong one for a
+//   segment of it (a "0" without a template lies nearest the "8"), and where it has no template of
+//   the reader's character it cannot tell at all: then the reading before must also settle the
+//   reading on its own (exactly one fill plausible, plausible_reading.h) to the same text. A
+//   level-up that shows a digit never labelled is learned so.
 //
 // Learning never changes the reading the strip came from; it changes only what later reads match
 // against.

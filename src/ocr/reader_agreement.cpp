@@ -76,4 +76,12 @@ bool templates_allow(const TemplateSet& set, const GrayImage& segment, char c) {
     return !set.contains(character) || _closest_template(segment, set).character == character;
 }
 
+char templates_witness(const Closest& match) {
+    if (match.character.size() != 1) {
+        return '\0';
+    }
+    const bool nearest_explains = match.explaining.find(match.character[0]) != std::string::npos;
+    return !nearest_explains && match.explaining.size() == 1 ? match.explaining[0] : match.character[0];
+}
+
 } // namespace ocr

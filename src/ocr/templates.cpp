@@ -267,6 +267,10 @@ Closest _closest_template(const GrayImage& seg, const TemplateSet& templates, Ma
                                    ? explains(entry.shape, shape)
                                    : explains(InkShape(entry.image, within), shape);
         if (explained) {
+            if (entry.character.size() == 1 &&
+                closest.explaining.find(entry.character[0]) == std::string::npos) {
+                closest.explaining += entry.character[0];
+            }
             const std::uint32_t sum = abs_difference_sum(image.pixels.data(), entry.image.pixels.data(), n);
             std::uint32_t& nearest = entry.character == closest.character ? own : other;
             nearest = std::min(nearest, sum);

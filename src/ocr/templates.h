@@ -103,6 +103,9 @@ struct Closest {
     std::string character = "?";
     double score = std::numeric_limits<double>::infinity();
     bool clear = false;
+    // The characters with a look that explains the segment, each once, in load order (learning
+    // while tracking asks which; reading does not).
+    std::string explaining;
 };
 // Scratch of matching, kept by the caller from one segment to the next.
 struct MatchWork {

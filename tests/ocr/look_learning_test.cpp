@@ -14,6 +14,7 @@
 #include "ocr/png_io.h"
 #include "ocr/prepare_steps.h"
 #include "ocr/readers.h"
+#include "ocr/template_folder.h"
 #include "ocr/templates.h"
 #include "ocr/unknown_characters.h"
 #include "ocr_test_support.h"
@@ -55,11 +56,9 @@ std::string text(const std::vector<ocr::LookToLearn>& looks) {
 class LookLearningTest : public OcrTest {
 protected:
     void SetUp() override {
-        const auto found = config::resolve_tesseract("");
-        if (!found) {
-            GTEST_SKIP() << "tesseract is not installed";
+        if (const auto found = config::resolve_tesseract("")) {
+            tesseract_ = *found;
         }
-        tesseract_ = *found;
         // One builder run: each character's first segment, as the player labels it.
         cut_templates(TemplateKind::Exp, {{"exp_123456789_20.11", "123456789[2011%]"},
                                           {"exp_25800000_10.00", "25800000[1000%]"}});
@@ -107,14 +106,39 @@ protected:
             READ_LIMIT);
     }
 
+    // Empty where Tesseract is not installed: the tests that need it skip.
     fs::path tesseract_;
 };
+
+// The EXP templates of another builder run: each character's first segment of "123456789[20.11%]"
+// and "70123456[90.48%]". Its "0" and "8" lie so near each other by the score that a small "8" or
+// "0" over the bar's fill lies nearest the other, whose looks do not explain it.
+ocr::TemplateSet other_builder_run() {
+    ocr::TemplateSet set;
+    std::string have;
+    for (const auto& [name, shown] :
+         {std::pair{"exp_123456789_20.11", "123456789["}, {"exp_70123456_90.48", "70123456["}}) {
+        const ocr::MatchedStrip strip =
+            ocr::match_strip(prepared(TemplateKind::Exp, name), TemplateKind::Exp, {});
+        for (std::size_t i = 0; shown[i] != '\0'; ++i) {
+            if (have.find(shown[i]) == std::string::npos) {
+                have += shown[i];
+                ocr::add_template(set, std::string(1, shown[i]), strip.segments.at(i));
+            }
+        }
+    }
+    return set;
+}
 
 } // namespace
 
 // The decision on the strips as they are read: the reader's reads of each strip come from the real
-// Tesseract; where the reader must be wrong, its word is changed.
+// Tesseract; where the reader must be wrong, its word is changed. What is learned reads clearly
+// from then on.
 TEST_F(LookLearningTest, BothWitnessesAndTheReadingBeforeDecide) {
+    if (tesseract_.empty()) {
+        GTEST_SKIP() << "tesseract is not installed";
+    }
     enum class Reads { Tesseract, None, OtherCharacter, OneReadDiffers, LikeTheTemplates };
     struct Case {
         const char* what;
@@ -124,6 +148,7 @@ TEST_F(LookLearningTest, BothWitnessesAndTheReadingBeforeDecide) {
         Reads reads;
         char left_out; // a character whose templates the player never made
         const char* learned;
+        bool other_run = false; // the templates of other_builder_run
     };
     const Case cases[] = {
         // The last "0" lies over the bar's fill, nearest the "0" but not clearly so: "3047571?".
@@ -153,12 +178,25 @@ TEST_F(LookLearningTest, BothWitnessesAndTheReadingBeforeDecide) {
          Reads::Tesseract, '4', "4"},
         {"a new level digit the reading before cannot settle", TemplateKind::Level, "level_14", 13,
          Reads::Tesseract, '4', ""},
+        // "1?200000": the "8" over the fill lies nearest the "0", but only the "8" explains it.
+        {"the one character whose looks explain it", TemplateKind::Exp, "exp_18200000_70.00", 18'199'000,
+         Reads::Tesseract, 0, "8", true},
+        // "11310???": the three "0" over the fill lie nearest the "8"; only the "0" explains them.
+        {"the one character whose looks explain it, alike segments once", TemplateKind::Exp,
+         "exp_11310000_30.00", 11'309'000, Reads::Tesseract, 0, "0", true},
+        // The reader takes them for the nearest template's "8": 11310888 would be plausible.
+        {"the reader names the nearest character, not the one explaining", TemplateKind::Exp,
+         "exp_11310000_30.00", 11'309'000, Reads::LikeTheTemplates, 0, "", true},
+        {"no template of the explained one, the reading before cannot settle it", TemplateKind::Exp,
+         "exp_18200000_70.00", 18'199'000, Reads::Tesseract, '8', "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ocr::TemplateSet set;
-        for (const auto& entry :
-             (c.kind == TemplateKind::Exp ? ocr::_digit_templates() : ocr::_level_templates())->entries()) {
+        const ocr::TemplateSet builder_run =
+            c.other_run ? other_builder_run()
+                        : *(c.kind == TemplateKind::Exp ? ocr::_digit_templates() : ocr::_level_templates());
+        for (const auto& entry : builder_run.entries()) {
             if (entry.character != std::string(1, c.left_out)) {
                 set.add(entry.character, entry.image);
             }
@@ -184,13 +222,26 @@ TEST_F(LookLearningTest, BothWitnessesAndTheReadingBeforeDecide) {
                 }
             }
         }
-        EXPECT_EQ(text(ocr::looks_to_learn(strip, c.kind, set, reads, c.previous)), c.learned);
+        const std::vector<ocr::LookToLearn> looks =
+            ocr::looks_to_learn(strip, c.kind, set, reads, c.previous);
+        EXPECT_EQ(text(looks), c.learned);
+        for (const ocr::LookToLearn& look : looks) {
+            ocr::add_template(set, std::string(1, look.character), strip.segments[look.segment]);
+        }
+        if (!looks.empty()) {
+            const ocr::MatchedStrip next = ocr::match_strip(prepared(c.kind, c.capture), c.kind, set);
+            EXPECT_EQ(ocr::unclear_segments(next, c.kind), std::vector<std::size_t>{})
+                << "the next read is clear";
+        }
     }
 }
 
 // The look is kept as a further look, the character kept for the builder goes, and the next read
 // of the same capture reads it clearly; a new level digit becomes its first look.
 TEST_F(LookLearningTest, ALearnedLookReadsClearlyFromThenOn) {
+    if (tesseract_.empty()) {
+        GTEST_SKIP() << "tesseract is not installed";
+    }
     const ocr::RgbImage exp = capture("exp_30475710_56.23");
     EXPECT_EQ(ocr::read_exp_capture(exp, std::nullopt, true), (ocr::ExpReading{std::nullopt, "3047571?"}));
     ASSERT_EQ(ocr::count_unknown_segments().exp, 1);
@@ -216,6 +267,9 @@ TEST_F(LookLearningTest, ALearnedLookReadsClearlyFromThenOn) {
 // A look that cannot be learned is given to the reader a few times, not at every poll; a reader
 // that cannot be started is said, nothing is written, and the look stays kept for the builder.
 TEST_F(LookLearningTest, TheReaderRunsAFewTimesPerLookAtMost) {
+    if (tesseract_.empty()) {
+        GTEST_SKIP() << "tesseract is not installed";
+    }
     std::atomic<int> runs{0};
     ocr::LookLearner learning = learner(&runs);
     const ocr::RgbImage exp = capture("exp_30475710_56.23");

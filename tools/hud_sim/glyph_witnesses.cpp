@@ -22,7 +22,7 @@ namespace {
 
 struct WitnessCounts {
     int unclear = 0;         // unclear segments of the value whose character has a template
-    int templates_wrong = 0; // of those, nearest to another character's template
+    int templates_wrong = 0; // of those, the templates name another character (templates_witness)
     int reader_silent = 0;   // the two reads name no one character
     int reader_wrong = 0;    // both reads name another character
     int both_wrong = 0;      // the templates and the reader both wrong
@@ -135,8 +135,8 @@ WitnessCounts witness_counts(const Rendering& r, bool level, const std::filesyst
                 continue;
             }
             const char truth_char = (*labelled)[i].character[0];
-            const std::string& nearest = strip.matches[i].character;
-            const bool templates_wrong = nearest[0] != truth_char;
+            const char witness = ocr::templates_witness(strip.matches[i]);
+            const bool templates_wrong = witness != truth_char;
             const bool named = agreed[i].kind == ocr::SegmentProposal::Character;
             const bool reader_wrong = named && agreed[i].character != truth_char;
             ++n.unclear;
@@ -144,7 +144,7 @@ WitnessCounts witness_counts(const Rendering& r, bool level, const std::filesyst
             n.reader_silent += !named;
             n.reader_wrong += reader_wrong;
             n.both_wrong += templates_wrong && reader_wrong;
-            n.both_wrong_same += templates_wrong && reader_wrong && agreed[i].character == nearest[0];
+            n.both_wrong_same += templates_wrong && reader_wrong && agreed[i].character == witness;
         }
         count_looks(ocr::looks_to_learn(strip, kind, set, reads, previous), *labelled, n.learned,
                     n.learned_wrong);
@@ -206,7 +206,8 @@ void print_witnesses(const std::vector<Rendering>& renderings) {
     }
     std::printf(
         "unclear: segments of the value left unclear whose character has a template; tmpl: of those,\n"
-        "  nearest another character's template; silent: the two reads name no one character; reader:\n"
+        "  the templates name another character (the nearest template's, or the one character whose looks\n"
+        "  alone explain it); silent: the two reads name no one character; reader:\n"
         "  both reads name another character; both: both wrong; same: both wrong and alike;\n"
         "learned / wrong: looks learning takes, and of those taken for another character; own missing:\n"
         "  readings tried with one of their characters' templates left out, looks learned, wrong;\n"
