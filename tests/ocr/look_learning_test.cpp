@@ -2,11 +2,14 @@
 // simulator's captures at 1366x768 with the real Tesseract, and what later reads meet.
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/executable_dir.h"
 #include "config/paths.h"
 #include "config/tesseract_lookup.h"
 #include "ocr/look_learner.h"
@@ -53,10 +56,23 @@ std::string text(const std::vector<ocr::LookToLearn>& looks) {
     return out;
 }
 
+// The Tesseract the program would use; else the one the Windows build ships beside its programs,
+// tests included, so that the learning runs under Wine with the real engine too.
+std::optional<std::filesystem::path> tesseract_for_tests() {
+    if (auto found = config::resolve_tesseract("")) {
+        return found;
+    }
+    const std::filesystem::path resources = config::resource_dir();
+    config::set_resource_dir(base::executable_dir());
+    auto shipped = config::find_shipped_tesseract();
+    config::set_resource_dir(resources);
+    return shipped;
+}
+
 class LookLearningTest : public OcrTest {
 protected:
     void SetUp() override {
-        if (const auto found = config::resolve_tesseract("")) {
+        if (const auto found = tesseract_for_tests()) {
             tesseract_ = *found;
         }
         // One builder run: each character's first segment, as the player labels it.
