@@ -19,16 +19,6 @@ void add_look(ocr::TemplateSet& set, const Labelled& l) {
     set.add(l.character, ocr::resize_lanczos(l.segment, ocr::_MATCH_WIDTH, ocr::_MATCH_HEIGHT));
 }
 
-ocr::TemplateSet without(const ocr::TemplateSet& set, const std::string& character) {
-    ocr::TemplateSet out;
-    for (const auto& e : set.entries()) {
-        if (e.character != character) {
-            out.add(e.character, e.image);
-        }
-    }
-    return out;
-}
-
 // The set in load order: a character's looks together, characters as the loader orders them.
 ocr::TemplateSet in_load_order(const std::vector<Labelled>& looks, bool level) {
     ocr::TemplateSet set;
@@ -144,6 +134,16 @@ BoxOutcome program_outcome(const Rendering& r, bool level) {
     const ocr::TemplateSet learned = in_load_order(looks, level);
     out.learned = count_characters(box.later, learned);
     out.learned_values = count_values(level ? r.level_later : r.exp_later, learned, level);
+    return out;
+}
+
+ocr::TemplateSet without(const ocr::TemplateSet& set, const std::string& character) {
+    ocr::TemplateSet out;
+    for (const auto& e : set.entries()) {
+        if (e.character != character) {
+            out.add(e.character, e.image);
+        }
+    }
     return out;
 }
 

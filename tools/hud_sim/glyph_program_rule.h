@@ -3,6 +3,7 @@
 #include <string>
 
 #include "glyph_renderings.h"
+#include "ocr/templates.h"
 
 // What the program's own matching (ocr::match_segment) does on one box of one rendering: after
 // one builder run, and after learning a further look of each character it refused.
@@ -37,5 +38,8 @@ struct BoxOutcome {
 };
 
 BoxOutcome program_outcome(const Rendering& r, bool level);
+
+// `set` with every look of `character` left out, as for a character the player never labelled.
+ocr::TemplateSet without(const ocr::TemplateSet& set, const std::string& character);
 
 } // namespace glyphs

@@ -9,6 +9,7 @@
 
 #include "config/tesseract_lookup.h"
 #include "glyph_candidates.h"
+#include "glyph_program_rule.h"
 #include "ocr/hud_text_reader.h"
 #include "ocr/look_learning.h"
 #include "ocr/prepare_steps.h"
@@ -56,16 +57,6 @@ void add(WitnessCounts& a, const WitnessCounts& b) {
     a.right_after += b.right_after;
     a.refused_after += b.refused_after;
     a.wrong_after += b.wrong_after;
-}
-
-ocr::TemplateSet without(const ocr::TemplateSet& set, const std::string& character) {
-    ocr::TemplateSet out;
-    for (const auto& e : set.entries()) {
-        if (e.character != character) {
-            out.add(e.character, e.image);
-        }
-    }
-    return out;
 }
 
 std::int64_t truth(const Capture& c) {
