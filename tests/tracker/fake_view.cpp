@@ -69,6 +69,16 @@ std::vector<std::string> FakeView::texts() const {
     return out;
 }
 
+std::vector<std::string> FakeView::texts_starting_with(std::string_view prefix) const {
+    std::vector<std::string> out;
+    for (const auto& line : lines) {
+        if (line.text.starts_with(prefix)) {
+            out.push_back(line.text);
+        }
+    }
+    return out;
+}
+
 std::string FakeView::label(const std::string& name) const {
     auto it = labels.find(name);
     return it == labels.end() ? "" : it->second;

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tracker/tracker_view.h"
@@ -61,6 +62,8 @@ public:
     std::size_t pending_timers() const { return timers_.size(); }
 
     std::vector<std::string> texts() const;
+    // The texts of the lines that start with `prefix`, in order.
+    std::vector<std::string> texts_starting_with(std::string_view prefix) const;
     std::string label(const std::string& name) const;
 
     std::vector<Line> lines;

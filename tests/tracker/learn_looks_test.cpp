@@ -100,15 +100,7 @@ protected:
         wait_for([&] { return !engine->learning_looks(); });
         view.run_posted();
     }
-    std::vector<std::string> learned_lines() const {
-        std::vector<std::string> out;
-        for (const auto& text : view.texts()) {
-            if (text.rfind("Learned", 0) == 0) {
-                out.push_back(text);
-            }
-        }
-        return out;
-    }
+    std::vector<std::string> learned_lines() const { return view.texts_starting_with("Learned"); }
 
     FakeLearner learner;
     std::atomic<bool> unclear_exp{false};

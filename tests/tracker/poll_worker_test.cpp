@@ -22,15 +22,7 @@ protected:
         sleeper.wait_until_sleeping();
         view.run_posted();
     }
-    std::vector<std::string> pause_lines() const {
-        std::vector<std::string> out;
-        for (const auto& text : view.texts()) {
-            if (text.rfind("OCR paused", 0) == 0) {
-                out.push_back(text);
-            }
-        }
-        return out;
-    }
+    std::vector<std::string> pause_lines() const { return view.texts_starting_with("OCR paused"); }
 };
 
 TEST_F(PollWorkerTest, EachCycleReadsLevelAndExpAndPostsTheResult) {
