@@ -1,7 +1,6 @@
 #include "ocr/look_learning.h"
 
 #include <algorithm>
-#include <charconv>
 #include <functional>
 #include <optional>
 #include <string>
@@ -82,18 +81,6 @@ std::string reading_text(const MatchedStrip& strip, TemplateKind kind, const std
     return text;
 }
 
-std::optional<std::int64_t> value_of(const std::string& text) {
-    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
-    std::int64_t value = 0;
-    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 } // namespace
 
 MatchedStrip match_strip(const RunImage& prepared, TemplateKind kind, const TemplateSet& set) {
@@ -142,7 +129,7 @@ std::vector<LookToLearn> looks_to_learn(const MatchedStrip& strip, TemplateKind 
         return kind == TemplateKind::Exp ? plausible_exp(v, previous)
                                          : plausible_level(v, static_cast<int>(previous));
     };
-    const std::optional<std::int64_t> value = value_of(filled);
+    const std::optional<std::int64_t> value = digits_value(filled);
     if (!value || !plausible(*value)) {
         return {};
     }

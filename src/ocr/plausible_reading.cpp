@@ -5,6 +5,18 @@
 
 namespace ocr {
 
+std::optional<std::int64_t> digits_value(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 bool plausible_exp(std::int64_t value, std::int64_t previous) {
     if (value < previous) {
         return false;

@@ -26,6 +26,10 @@ inline constexpr int LEVEL_MAX = config::LEVEL_MAX;
 // At most this many "?" are tried (10 to that power fills).
 inline constexpr int MAX_SETTLED = 3;
 
+// The value of a text of digits only; nothing for an empty text, any other character, or a value
+// that does not fit 64 bits.
+std::optional<std::int64_t> digits_value(std::string_view text);
+
 // An EXP value after `previous` in the same level: not below it, and less than
 // EXP_REFERENCE_WINDOW above it.
 bool plausible_exp(std::int64_t value, std::int64_t previous);

@@ -89,15 +89,8 @@ ExpReading exp_from_prepared(const Image& img, const TemplateSet& set, bool keep
     if (!any) {
         return {std::nullopt, "no segments"};
     }
-    if (!all_digits(text)) {
-        return {std::nullopt, text};
-    }
-    std::int64_t value = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {
-        return {std::nullopt, text}; // too long for a 64-bit value
-    }
-    return {value, text};
+    // Nothing for a text with "?" or too long for a 64-bit value.
+    return {digits_value(text), text};
 }
 
 template <class Image>
@@ -189,9 +182,7 @@ ExpReading settle_exp_reading(ExpReading reading, std::optional<std::int64_t> pr
         const std::int64_t previous = *prev_exp;
         if (auto settled = settle_unknown_digits(
                 reading.second, [previous](std::int64_t v) { return plausible_exp(v, previous); })) {
-            std::int64_t value = 0;
-            std::from_chars(settled->data(), settled->data() + settled->size(), value);
-            reading = {value, std::move(*settled)};
+            reading = {digits_value(*settled), std::move(*settled)};
         }
     }
     return apply_reference(std::move(reading), prev_exp);
