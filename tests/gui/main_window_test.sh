@@ -129,8 +129,7 @@ wait_until history_has "Session reset\\." || fail "RESET did not write its histo
 # --- Closing through the window frame stores the position and saves ---
 start_window_manager
 close_through_frame "$wid"
-app_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
-wait_until app_ended || fail "the program did not end on close"
+wait_for_end_after_close "$app_pid" "$wid" "$work/first/exp_tracker.log"
 wait "$app_pid" || fail "exit status $? after close"
 grep -q '"window_x"' "$work/first/exp_tracker_config.json" || fail "no position saved"
 grep -q '"theme": "amber"' "$work/first/exp_tracker_config.json" || fail "defaults not saved"

@@ -23,13 +23,7 @@ run_once() { # starts the program, waits until openbox framed it, closes it thro
     pids+=("$app_pid")
     wid=$(wait_for_window "Velmorra EXP Tracker" "$WAIT_TRIES") || fail "the main window did not appear"
     close_through_frame "$wid"
-    wait_until bash -c "! kill -0 $app_pid 2>/dev/null" || {
-        # What the window and the program were doing, for a close that went unanswered.
-        xwininfo -id "$wid" 2>&1 | grep -E "Map State|error" >&2 || true
-        echo "active window: $(xdotool getactivewindow 2>&1), ours: $wid" >&2
-        tail -n 20 "$dir/exp_tracker.log" "$dir/stderr.txt" >&2 || true
-        fail "the program did not end on close"
-    }
+    wait_for_end_after_close "$app_pid" "$wid" "$dir/exp_tracker.log"
     wait "$app_pid" || fail "exit status $? after close"
 }
 

@@ -12,6 +12,9 @@
 #   close_through_frame <window>
 #                          Alt+F4 on the window, once openbox has framed and activated it
 #   geometry <window>      prints "x y width height"
+#   wait_for_end_after_close <pid> <window> <log file>
+#                          waits until the program has ended; fails saying what the window and the
+#                          program were doing (its threads' stacks included) when it does not
 #   install_app <folder> <exp_tracker> <data folder>
 #                          the program and its data files copied into the folder
 # and wait_for_window (wait_for_window.sh).
@@ -69,6 +72,15 @@ close_through_frame() {
     wait_until framed "$1" || fail "openbox did not frame the window"
     wait_until xdotool windowactivate --sync "$1" 2>/dev/null || fail "the window could not be activated"
     xdotool key --clearmodifiers alt+F4
+}
+
+wait_for_end_after_close() {
+    wait_until bash -c "! kill -0 $1 2>/dev/null" && return 0
+    xwininfo -id "$2" 2>&1 | grep -E "Map State|error" >&2 || true
+    echo "active window: $(xdotool getactivewindow 2>&1), the program's: $2" >&2
+    tail -n 20 "$3" >&2 || true
+    gdb -p "$1" -batch -ex "thread apply all bt" 2>&1 | grep -E "^Thread|^#" | head -n 80 >&2 || true
+    fail "the program did not end on close"
 }
 
 geometry() {
