@@ -10,7 +10,7 @@
 #   start_window_manager   openbox on that display, once it manages windows
 #   framed <window>        whether openbox has framed the window
 #   close_through_frame <window>
-#                          Alt+F4 on the window, once openbox has framed and activated it
+#                          asks openbox to close the window, once it has framed it
 #   geometry <window>      prints "x y width height"
 #   wait_for_end_after_close <pid> <window> <log file>
 #                          waits until the program has ended; fails saying what the window and the
@@ -67,11 +67,14 @@ start_window_manager() {
 framed() { xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '= '; }
 
 close_through_frame() {
-    # Activation asks the window manager, which may still be taking over a window that was
-    # already shown: wait until it has framed it, and ask again while the activation fails.
+    # The window manager is asked to close the window (_NET_CLOSE_WINDOW), as its frame's close
+    # button does: it sends the program WM_DELETE_WINDOW. Unlike Alt+F4 this needs neither the
+    # keyboard focus nor openbox's key bindings, which a busy machine may not have in place yet.
     wait_until framed "$1" || fail "openbox did not frame the window"
-    wait_until xdotool windowactivate --sync "$1" 2>/dev/null || fail "the window could not be activated"
-    xdotool key --clearmodifiers alt+F4
+    # Managed and shown: the window manager has set the window's ICCCM state.
+    wait_until bash -c "xprop -id $1 WM_STATE 2>/dev/null | grep -q 'window state: Normal'" ||
+        fail "openbox did not take the window over"
+    wmctrl -i -c "$1" || fail "the window manager could not be asked to close the window"
 }
 
 wait_for_end_after_close() {
