@@ -113,15 +113,22 @@ GrayImage invert(const GrayImage& img) {
     return out;
 }
 
-GrayImage max_filter_3x3(const GrayImage& img) {
-    // The neighbourhood inside the image is a row range times a column range, so the maximum is
-    // the maximum over rows of each row's maxima over columns.
+namespace {
+
+// The 3 x 3 neighbourhood inside the image is a row range times a column range, so its extreme is
+// the extreme over rows of each row's extremes over columns.
+template <typename Pick>
+GrayImage filter_3x3(const GrayImage& img, Pick pick) {
     GrayImage across(img.width, img.height);
     for (int y = 0; y < img.height; ++y) {
         for (int x = 0; x < img.width; ++x) {
             const int lo = std::max(0, x - 1);
             const int hi = std::min(img.width - 1, x + 1);
-            across.at(x, y) = *std::max_element(img.row(y) + lo, img.row(y) + hi + 1);
+            std::uint8_t v = img.row(y)[lo];
+            for (int i = lo + 1; i <= hi; ++i) {
+                v = pick(v, img.row(y)[i]);
+            }
+            across.at(x, y) = v;
         }
     }
     GrayImage out(img.width, img.height);
@@ -130,10 +137,20 @@ GrayImage max_filter_3x3(const GrayImage& img) {
         const std::uint8_t* here = across.row(y);
         const std::uint8_t* below = across.row(std::min(img.height - 1, y + 1));
         for (int x = 0; x < img.width; ++x) {
-            out.at(x, y) = std::max({above[x], here[x], below[x]});
+            out.at(x, y) = pick(pick(above[x], here[x]), below[x]);
         }
     }
     return out;
+}
+
+} // namespace
+
+GrayImage max_filter_3x3(const GrayImage& img) {
+    return filter_3x3(img, [](std::uint8_t a, std::uint8_t b) { return std::max(a, b); });
+}
+
+GrayImage min_filter_3x3(const GrayImage& img) {
+    return filter_3x3(img, [](std::uint8_t a, std::uint8_t b) { return std::min(a, b); });
 }
 
 GrayImage add_white_border(const GrayImage& img, int border) {

@@ -33,6 +33,8 @@ GrayImage invert(const GrayImage& img);
 
 // Each pixel becomes the largest value of its 3 x 3 neighbourhood inside the image.
 GrayImage max_filter_3x3(const GrayImage& img);
+// Each pixel becomes the smallest value of its 3 x 3 neighbourhood inside the image.
+GrayImage min_filter_3x3(const GrayImage& img);
 
 // Adds `border` white pixels on each side.
 GrayImage add_white_border(const GrayImage& img, int border);

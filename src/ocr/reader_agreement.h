@@ -42,7 +42,7 @@ bool templates_allow(const TemplateSet& set, const GrayImage& segment, char c);
 // nearest template's character, except where no look of it explains the segment and the looks of
 // exactly one other character do: then that character. A small "8" over the bar's fill may lie
 // nearest the "3" by the score and be explained by the "8" alone. (Reading still takes the nearest
-// template's character.) '\0' for a segment no template was compared with.
+// template's character.) "?" for a segment no template was compared with.
 char templates_witness(const Closest& match);
 
 } // namespace ocr

@@ -92,7 +92,9 @@ std::uint32_t abs_difference_sum(const std::uint8_t* a, const std::uint8_t* b, s
 
 void TemplateSet::add(std::string character, GrayImage sized) {
     InkShape shape(sized, CLEAR_TOLERANCE);
-    entries_.push_back({std::move(character), std::move(sized), std::move(shape)});
+    // Ink is dark: the minimum grows it, the maximum shrinks it.
+    std::array<GrayImage, 2> variants{min_filter_3x3(sized), max_filter_3x3(sized)};
+    entries_.push_back({std::move(character), std::move(sized), std::move(shape), std::move(variants)});
 }
 
 bool TemplateSet::contains(std::string_view character) const {
@@ -236,22 +238,30 @@ Closest _closest_template(const GrayImage& seg, const TemplateSet& templates, Ma
     }
     const GrayImage& image = sized ? seg : work.resized;
     constexpr std::size_t n = static_cast<std::size_t>(_MATCH_WIDTH) * _MATCH_HEIGHT;
-    // A template stops being compared once its sum reaches the best so far: it can no longer be
-    // the nearest (on a tie the earlier template stays).
+    // A look's sum counts twice and a variant's twice plus one, so that on a tie the look wins, and
+    // otherwise the earlier template. A template stops being compared once its key reaches the
+    // best so far: it can no longer be the nearest.
     constexpr std::size_t CHUNK = 1200;
-    std::uint32_t best_sum = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t best_key = std::numeric_limits<std::uint32_t>::max();
     const TemplateSet::Entry* best = nullptr;
-    for (const TemplateSet::Entry& entry : templates.entries()) {
+    const auto compare = [&](const TemplateSet::Entry& entry, const GrayImage& tmpl, std::uint32_t variant) {
         std::uint32_t sum = 0;
-        for (std::size_t at = 0; at < n && sum < best_sum; at += CHUNK) {
-            sum += abs_difference_sum(image.pixels.data() + at, entry.image.pixels.data() + at,
+        for (std::size_t at = 0; at < n && 2 * sum + variant < best_key; at += CHUNK) {
+            sum += abs_difference_sum(image.pixels.data() + at, tmpl.pixels.data() + at,
                                       std::min(CHUNK, n - at));
         }
-        if (sum < best_sum) {
-            best_sum = sum;
+        if (2 * sum + variant < best_key) {
+            best_key = 2 * sum + variant;
             best = &entry;
         }
+    };
+    for (const TemplateSet::Entry& entry : templates.entries()) {
+        compare(entry, entry.image, 0);
+        for (const GrayImage& variant : entry.stroke_variants) {
+            compare(entry, variant, 1);
+        }
     }
+    const std::uint32_t best_sum = best_key / 2;
     closest.character = best->character;
     closest.score = best_sum / static_cast<double>(n);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -29,9 +30,16 @@ public:
         std::string character;
         GrayImage image; // 60 x 100
         InkShape shape;  // of `image`, grown by CLEAR_TOLERANCE: made once, when the entry is added
+        // `image` with its strokes one pixel bolder and one pixel thinner (the 3 x 3 minimum and
+        // maximum). The bar's fill behind a small glyph makes its strokes bolder or thinner than
+        // where the look was cut, which is enough to make another character's look nearer by the
+        // score; these variants count for finding the nearest template, never for explaining a
+        // segment, so what is clear stays decided by the looks themselves.
+        std::array<GrayImage, 2> stroke_variants;
     };
 
-    // Adds a template of `character`; `sized` must be 60 x 100 (std::invalid_argument otherwise).
+    // Adds a template of `character` and its stroke variants; `sized` must be 60 x 100
+    // (std::invalid_argument otherwise).
     void add(std::string character, GrayImage sized);
     const std::vector<Entry>& entries() const { return entries_; }
 
@@ -95,8 +103,9 @@ std::vector<std::string> missing_template_files(TemplateKind kind);
 // again as its character: its score is 0.
 inline constexpr int CLEAR_NEARER = 2;
 
-// The template of `set` nearest to a segment by the mean absolute difference over 60 x 100 (the
-// earlier template on a tie), and whether it is clearly that character: one of the character's
+// The template of `set` nearest to a segment by the mean absolute difference over 60 x 100, a
+// look's stroke variants counting as templates of its character (on a tie the earlier template,
+// and a look before a variant), and whether it is clearly that character: one of the character's
 // looks explains the segment (ink_shape.h), and a look of another character that explains it too
 // lies at least CLEAR_NEARER times as far.
 struct Closest {

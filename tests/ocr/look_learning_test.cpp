@@ -16,6 +16,7 @@
 #include "ocr/look_learning.h"
 #include "ocr/png_io.h"
 #include "ocr/prepare_steps.h"
+#include "ocr/reader_agreement.h"
 #include "ocr/readers.h"
 #include "ocr/template_folder.h"
 #include "ocr/templates.h"
@@ -185,25 +186,16 @@ TEST_F(LookLearningTest, BothWitnessesAndTheReadingBeforeDecide) {
         // agrees with the templates on 38475718, a plausible value but not the one shown.
         {"no template of it, both witnesses wrong alike", TemplateKind::Exp, "exp_30475710_56.23", 30'475'000,
          Reads::LikeTheTemplates, '0', ""},
-        // "20631?8": both take the "8" over the fill for an "8", but that look lies as near the "0"
-        // and the "3" of the same strip as their own looks do.
-        {"the look would make other characters unclear", TemplateKind::Exp, "exp_2063188_53.87", 2'063'000,
-         Reads::Tesseract, 0, ""},
+        // "20631?8": the "8" over the fill lies near the "0" and the "3" of the same strip, which
+        // still read clearly with its look added.
+        {"a look near other characters of the strip", TemplateKind::Exp, "exp_2063188_53.87", 2'063'000,
+         Reads::Tesseract, 0, "8"},
         // A level-up shows a digit never labelled: after 141 only "142" fits "1?2".
         {"a new level digit the reading before settles", TemplateKind::Level, "level_142", 141,
          Reads::Tesseract, '4', "4"},
         {"a new level digit the reading before cannot settle", TemplateKind::Level, "level_14", 13,
          Reads::Tesseract, '4', ""},
-        // "1?200000": the "8" over the fill lies nearest the "0", but only the "8" explains it.
-        {"the one character whose looks explain it", TemplateKind::Exp, "exp_18200000_70.00", 18'199'000,
-         Reads::Tesseract, 0, "8", true},
-        // "11310???": the three "0" over the fill lie nearest the "8"; only the "0" explains them.
-        {"the one character whose looks explain it, alike segments once", TemplateKind::Exp,
-         "exp_11310000_30.00", 11'309'000, Reads::Tesseract, 0, "0", true},
-        // The reader takes them for the nearest template's "8": 11310888 would be plausible.
-        {"the reader names the nearest character, not the one explaining", TemplateKind::Exp,
-         "exp_11310000_30.00", 11'309'000, Reads::LikeTheTemplates, 0, "", true},
-        {"no template of the explained one, the reading before cannot settle it", TemplateKind::Exp,
+        {"no template of the \"8\" over the fill, the reading before cannot settle it", TemplateKind::Exp,
          "exp_18200000_70.00", 18'199'000, Reads::Tesseract, '8', "", true},
     };
     for (const Case& c : cases) {
@@ -254,6 +246,39 @@ TEST_F(LookLearningTest, BothWitnessesAndTheReadingBeforeDecide) {
 
 // The look is kept as a further look, the character kept for the builder goes, and the next read
 // of the same capture reads it clearly; a new level digit becomes its first look.
+// Captures whose "8" and "0" over the bar's fill lay nearest the other character, whose looks do
+// not explain them, so only learning could read them: the stroke variants of the looks read them
+// at once.
+TEST_F(LookLearningTest, FillOverSmallDigitsReadsWithOneBuilderRun) {
+    const ocr::TemplateSet set = other_builder_run();
+    for (const auto& [name, value] :
+         {std::pair{"exp_18200000_70.00", 18'200'000}, {"exp_11310000_30.00", 11'310'000}}) {
+        EXPECT_EQ(ocr::read_exp_prepared(prepared(TemplateKind::Exp, name), set).first, value) << name;
+    }
+}
+
+// What the templates witness of an unclear segment, by the nearest character and the characters
+// whose looks explain the segment.
+TEST(TemplatesWitness, TheNearestUnlessOnlyOneOtherExplains) {
+    const struct {
+        const char* nearest;
+        const char* explaining;
+        char witness;
+    } cases[] = {
+        {"3", "38", '3'}, // the nearest explains it, with another
+        {"3", "", '3'},   // nothing explains it
+        {"3", "8", '8'},  // only another character explains it
+        {"3", "08", '3'}, // two others do
+        {"?", "", '?'},   // no template was compared
+    };
+    for (const auto& c : cases) {
+        ocr::Closest match;
+        match.character = c.nearest;
+        match.explaining = c.explaining;
+        EXPECT_EQ(ocr::templates_witness(match), c.witness) << c.nearest << " / " << c.explaining;
+    }
+}
+
 TEST_F(LookLearningTest, ALearnedLookReadsClearlyFromThenOn) {
     if (tesseract_.empty()) {
         GTEST_SKIP() << "tesseract is not installed";

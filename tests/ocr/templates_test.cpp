@@ -73,7 +73,7 @@ TEST_F(TemplatesTest, LoadsInOrderAtTheMatchSizeAndOnlyTheSetCharacters) {
     ASSERT_EQ(digits->size(), 2u);
     EXPECT_EQ(digits->entries()[0].character, "5");
     EXPECT_EQ(digits->entries()[1].character, "[");
-    for (const auto& [ch, img, shape] : digits->entries()) {
+    for (const auto& [ch, img, shape, variants] : digits->entries()) {
         EXPECT_EQ(img.width, 60);
         EXPECT_EQ(img.height, 100);
     }
@@ -159,11 +159,48 @@ TEST(Matching, NearestTemplateEarlierWinsTiesAndATieIsNotClear) {
         // A blank segment is explained by no look: "?" with how near the nearest came.
         GrayImage blank(60, 100, 255);
         EXPECT_EQ(match(blank, set).first, "?");
-        EXPECT_DOUBLE_EQ(match(blank, set).second, 255.0 * 15 / 60);
+        // (The nearest is the thinner variant of a look: its bar is two columns narrower.)
+        EXPECT_DOUBLE_EQ(match(blank, set).second, 255.0 * 13 / 60);
         // An empty set gives "?" with an infinite score.
         const auto none = match(blank, ocr::TemplateSet{});
         EXPECT_EQ(none.first, "?");
         EXPECT_TRUE(std::isinf(none.second));
+    }
+}
+
+// Columns [from, to) black over the full height, at 60 x 100, with a 4 x 4 speck far right below
+// when asked.
+GrayImage columns(int from, int to, bool speck = false) {
+    GrayImage img(60, 100, 255);
+    for (int y = 0; y < 100; ++y) {
+        for (int x = from; x < to; ++x) {
+            img.at(x, y) = 0;
+        }
+    }
+    for (int y = 80; speck && y < 84; ++y) {
+        for (int x = 52; x < 56; ++x) {
+            img.at(x, y) = 0;
+        }
+    }
+    return img;
+}
+
+// A stroke a pixel bolder than where its look was cut (the bar's fill behind a small glyph) can lie
+// nearer another character's look by the score; the look's bolder variant is nearer still. A
+// variant only finds the nearest: a segment that only a variant would explain is not read.
+TEST(Matching, StrokeVariantsFindTheNearestButNeverExplain) {
+    ocr::TemplateSet set;
+    set.add("3", columns(21, 39));
+    set.add("8", columns(20, 40, true)); // the same stroke and a speck that no "3" has
+    using Match = std::pair<std::string, double> (*)(const GrayImage&, const ocr::TemplateSet&, double);
+    for (const Match match : {Match{ocr::match_segment}, Match{ocr::reference::match_segment}}) {
+        // The "8" scores 16 pixels off, the "3" 200, its bolder variant 0; only the "3" explains it.
+        EXPECT_EQ(match(columns(20, 40), set, ocr::CLEAR_TOLERANCE),
+                  (std::pair<std::string, double>("3", 0.0)));
+        // Two columns more on each side: the bolder variant lies within the tolerance, the look not.
+        ocr::TemplateSet look;
+        look.add("3", columns(21, 39));
+        EXPECT_EQ(match(columns(17, 43), look, ocr::CLEAR_TOLERANCE).first, "?");
     }
 }
 

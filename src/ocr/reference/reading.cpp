@@ -90,6 +90,28 @@ std::pair<std::string, bool> read_characters(const GrayImage& prepared, int min_
     return {text, !s.spans.empty()};
 }
 
+// The look with every pixel the darkest (bolder) or lightest (thinner) of its 3 x 3
+// neighbourhood inside the image.
+GrayImage stroke_variant(const GrayImage& look, bool bolder) {
+    GrayImage out = look;
+    for (int y = 0; y < look.height; ++y) {
+        for (int x = 0; x < look.width; ++x) {
+            int v = look.at(x, y);
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int yy = y + dy;
+                    const int xx = x + dx;
+                    if (yy >= 0 && yy < look.height && xx >= 0 && xx < look.width) {
+                        v = bolder ? std::min(v, int{look.at(xx, yy)}) : std::max(v, int{look.at(xx, yy)});
+                    }
+                }
+            }
+            out.at(x, y) = static_cast<std::uint8_t>(v);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 TemplateSet load_template_set(TemplateKind kind, const std::optional<std::filesystem::path>& dir) {
@@ -137,20 +159,34 @@ std::pair<std::string, double> match_segment(const GrayImage& seg, const Templat
         return {"?", infinity};
     }
     const GrayImage sized = reference::resize_lanczos(seg, _MATCH_WIDTH, _MATCH_HEIGHT);
-    std::string best_character;
-    double best = infinity;
-    std::vector<double> scores;
-    for (const TemplateSet::Entry& entry : templates.entries()) {
+    const auto score_of = [&sized](const GrayImage& tmpl) {
         long sum = 0;
         for (std::size_t i = 0; i < sized.pixels.size(); ++i) {
-            sum += std::abs(int{sized.pixels[i]} - int{entry.image.pixels[i]});
+            sum += std::abs(int{sized.pixels[i]} - int{tmpl.pixels[i]});
         }
-        const double score = static_cast<double>(sum) / static_cast<double>(sized.pixels.size());
+        return static_cast<double>(sum) / static_cast<double>(sized.pixels.size());
+    };
+    std::string best_character;
+    double best = infinity;
+    bool best_is_variant = false;
+    std::vector<double> scores;
+    for (const TemplateSet::Entry& entry : templates.entries()) {
+        const double score = score_of(entry.image);
         scores.push_back(score);
-        // Strictly smaller: on a tie the template loaded earlier stays the nearest.
-        if (score < best) {
+        // Strictly smaller: on a tie the template loaded earlier stays the nearest, except that a
+        // look wins a tie with a stroke variant.
+        if (score < best || (score == best && best_is_variant)) {
             best = score;
             best_character = entry.character;
+            best_is_variant = false;
+        }
+        for (const bool bolder : {true, false}) {
+            const double variant = score_of(stroke_variant(entry.image, bolder));
+            if (variant < best) {
+                best = variant;
+                best_character = entry.character;
+                best_is_variant = true;
+            }
         }
     }
     // Clear: some look of that character explains the segment, and every look of another character
