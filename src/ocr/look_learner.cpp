@@ -24,10 +24,6 @@ std::string_view reader_characters(TemplateKind kind) {
     return kind == TemplateKind::Exp ? HUD_CHARACTERS : std::string_view("0123456789");
 }
 
-std::shared_ptr<const TemplateSet> current_set(TemplateKind kind) {
-    return kind == TemplateKind::Exp ? _digit_templates() : _level_templates();
-}
-
 } // namespace
 
 std::optional<std::filesystem::path> free_look_file(TemplateKind kind, char character) {
@@ -56,14 +52,14 @@ std::vector<char> LookLearner::learn(TemplateKind kind, const RgbImage& capture,
         prepare_level_runs(capture, READ_SCALE, work, prepared);
     }
     std::lock_guard lock(mutex_);
-    const auto set = current_set(kind);
+    const auto set = current_templates(kind);
     return _learn(kind, match_strip(prepared, kind, *set), *set, previous);
 }
 
 std::vector<char> LookLearner::learn_prepared(TemplateKind kind, const GrayImage& prepared,
                                               std::int64_t previous) {
     std::lock_guard lock(mutex_);
-    const auto set = current_set(kind);
+    const auto set = current_templates(kind);
     return _learn(kind, match_strip(prepared, kind, *set), *set, previous);
 }
 
@@ -135,7 +131,7 @@ std::vector<char> LookLearner::_learn(TemplateKind kind, const MatchedStrip& str
     }
     if (!learned.empty()) {
         load_templates();
-        forget_unknown_segments_read_by(kind, *current_set(kind));
+        forget_unknown_segments_read_by(kind, *current_templates(kind));
     }
     return learned;
 }

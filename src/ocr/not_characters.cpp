@@ -115,8 +115,7 @@ bool is_remembered_not_character(TemplateKind kind, const GrayImage& segment) {
         const std::uint64_t generation = template_generation();
         std::lock_guard lock(cache.mutex);
         if (!cache.valid || cache.dir != dir || cache.files != files || cache.generation != generation) {
-            const auto templates = kind == TemplateKind::Exp ? _digit_templates() : _level_templates();
-            cache.set = *templates;
+            cache.set = *current_templates(kind);
             const std::size_t before = cache.set.size();
             add_not_characters(cache.set, kind, dir);
             cache.any = cache.set.size() > before;

@@ -1,7 +1,6 @@
 #include "ocr/readers.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "ocr/capture.h"
 #include "ocr/debug_images.h"
@@ -14,18 +13,6 @@ namespace {
 constexpr int SCALE = 40;
 constexpr std::string_view EXP_DEBUG_NAME = "exp_preprocessed";
 constexpr std::string_view LEVEL_DEBUG_NAME = "level_preprocessed";
-
-bool all_digits(std::string_view text) {
-    if (text.empty()) {
-        return false;
-    }
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-    }
-    return true;
-}
 
 // The matched characters of every segment, stopping before `stop` (0: no stop character), and
 // whether there was any segment. A run of ink the segmentation dropped as too narrow reads "?"
@@ -99,15 +86,11 @@ std::pair<std::optional<int>, std::string> level_from_prepared(const Image& img,
     const std::string digits =
         match_segments(img, LEVEL_MIN_WIDTH, set, 0, TemplateKind::Level, keep_unknown, work).first;
     // A digit that cannot be read makes the whole level unreadable: skipping it would turn 38 into 3.
-    if (!all_digits(digits)) {
+    const std::optional<std::int64_t> value = digits_value(digits);
+    if (!value || *value < LEVEL_MIN || *value > LEVEL_MAX) {
         return {std::nullopt, digits};
     }
-    int value = 0;
-    const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (result.ec != std::errc() || value < LEVEL_MIN || value > LEVEL_MAX) {
-        return {std::nullopt, digits};
-    }
-    return {value, digits};
+    return {static_cast<int>(*value), digits};
 }
 
 // Prepares a capture with `prepare`, writes its debug image while `read` matches the segments,
@@ -194,9 +177,8 @@ settle_level_reading(std::pair<std::optional<int>, std::string> reading, std::op
         const int previous = *prev_level;
         if (auto settled = settle_unknown_digits(
                 reading.second, [previous](std::int64_t v) { return plausible_level(v, previous); })) {
-            int value = 0;
-            std::from_chars(settled->data(), settled->data() + settled->size(), value);
-            reading = {value, std::move(*settled)};
+            // Plausible after the level before, so within the level range.
+            reading = {static_cast<int>(*digits_value(*settled)), std::move(*settled)};
         }
     }
     return reading;

@@ -195,6 +195,10 @@ std::shared_ptr<const TemplateSet> _level_templates() {
     return s.level;
 }
 
+std::shared_ptr<const TemplateSet> current_templates(TemplateKind kind) {
+    return kind == TemplateKind::Exp ? _digit_templates() : _level_templates();
+}
+
 std::uint64_t template_generation() {
     Sets& s = sets();
     std::lock_guard lock(s.mutex);
@@ -202,7 +206,7 @@ std::uint64_t template_generation() {
 }
 
 std::string missing_templates(TemplateKind kind) {
-    const auto set = kind == TemplateKind::Exp ? _digit_templates() : _level_templates();
+    const auto set = current_templates(kind);
     std::string missing;
     for (char c : template_characters(kind)) {
         if (!set->contains(std::string_view(&c, 1))) {

@@ -87,6 +87,8 @@ void load_templates_from(const std::filesystem::path& dir);
 // The current sets (never null; empty before the first load).
 std::shared_ptr<const TemplateSet> _digit_templates();
 std::shared_ptr<const TemplateSet> _level_templates();
+// The current set of `kind`: _digit_templates() or _level_templates().
+std::shared_ptr<const TemplateSet> current_templates(TemplateKind kind);
 // Counts the loads; a read may reuse an earlier result only while this is unchanged.
 std::uint64_t template_generation();
 

@@ -202,8 +202,7 @@ TEST_F(LookLearningTest, BothWitnessesAndTheReadingBeforeDecide) {
         SCOPED_TRACE(c.what);
         ocr::TemplateSet set;
         const ocr::TemplateSet builder_run =
-            c.other_run ? other_builder_run()
-                        : *(c.kind == TemplateKind::Exp ? ocr::_digit_templates() : ocr::_level_templates());
+            c.other_run ? other_builder_run() : *ocr::current_templates(c.kind);
         for (const auto& entry : builder_run.entries()) {
             if (entry.character != std::string(1, c.left_out)) {
                 set.add(entry.character, entry.image);

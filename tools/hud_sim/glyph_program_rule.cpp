@@ -1,6 +1,5 @@
 #include "glyph_program_rule.h"
 
-#include <charconv>
 #include <map>
 #include <optional>
 #include <vector>
@@ -67,19 +66,12 @@ std::pair<std::optional<std::int64_t>, std::string> read_value(const ocr::GrayIm
     return ocr::read_exp_prepared(prepared, set);
 }
 
-std::int64_t truth(const Capture& c) {
-    std::int64_t value = 0;
-    const std::string digits = c.text.substr(0, c.text.find(ocr::_STOP_CHAR));
-    std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    return value;
-}
-
 ValueCounts count_values(const std::vector<Capture>& captures, const ocr::TemplateSet& set, bool level) {
     ValueCounts v;
     for (const Capture& c : captures) {
         const ocr::GrayImage prepared =
             level ? ocr::prepare_level(c.image, 40) : ocr::prepare_exp(c.image, 40);
-        const std::int64_t want = truth(c);
+        const std::int64_t want = shown_value(c);
         ++v.readings;
         auto [value, text] = read_value(prepared, set, level);
         if (!value && !level && c.previous_exp) {

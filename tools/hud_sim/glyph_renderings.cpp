@@ -22,6 +22,8 @@
 #include "config/region.h"
 #include "hud_state.h"
 #include "ocr/capture.h"
+#include "ocr/plausible_reading.h"
+#include "ocr/readers.h"
 
 namespace glyphs {
 namespace {
@@ -417,6 +419,10 @@ std::vector<Rendering> simulator_renderings(const std::string& label, const QStr
         renderings.push_back(std::move(r));
     }
     return renderings;
+}
+
+std::int64_t shown_value(const Capture& c) {
+    return ocr::digits_value(c.text.substr(0, c.text.find(ocr::_STOP_CHAR))).value_or(0);
 }
 
 } // namespace glyphs

@@ -27,6 +27,9 @@ struct Capture {
     std::optional<std::int64_t> previous_exp;
 };
 
+// The value a capture shows: its digits up to the EXP's "[".
+std::int64_t shown_value(const Capture& c);
+
 // The captures of one way of drawing the HUD. The builder captures are the ones templates are
 // cut from (one builder run: the first segment of each character); the later ones are read.
 struct Rendering {

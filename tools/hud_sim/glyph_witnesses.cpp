@@ -1,7 +1,6 @@
 #include "glyph_witnesses.h"
 
 #include <atomic>
-#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -59,13 +58,6 @@ void add(WitnessCounts& a, const WitnessCounts& b) {
     a.wrong_after += b.wrong_after;
 }
 
-std::int64_t truth(const Capture& c) {
-    std::int64_t value = 0;
-    const std::string digits = c.text.substr(0, c.text.find(ocr::_STOP_CHAR));
-    std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    return value;
-}
-
 // Counts the looks learned and those learned as another character than the segment shows.
 void count_looks(const std::vector<ocr::LookToLearn>& looks, const std::vector<Labelled>& labelled,
                  int& learned, int& wrong) {
@@ -112,7 +104,7 @@ WitnessCounts witness_counts(const Rendering& r, bool level, const std::filesyst
             continue;
         }
         // The EXP a second before where the simulator showed it, else an unchanged value.
-        const std::int64_t previous = !level && c.previous_exp ? *c.previous_exp : truth(c);
+        const std::int64_t previous = !level && c.previous_exp ? *c.previous_exp : shown_value(c);
         ocr::HudReads reads;
         try {
             reads = ocr::read_hud_segments(tesseract, strip.line.image, strip.line.spans, characters);
@@ -161,7 +153,7 @@ WitnessCounts witness_counts(const Rendering& r, bool level, const std::filesyst
         }
     }
     for (std::size_t i = 0; i < later.size(); ++i) {
-        const std::int64_t want = truth(later[i]);
+        const std::int64_t want = shown_value(later[i]);
         ++n.values;
         if (level) {
             count_value(ocr::read_level_prepared(prepared[i], set).first, want, n.right_before,
