@@ -12,7 +12,7 @@ void add_template(TemplateSet& set, std::string character, const GrayImage& imag
 }
 
 TemplateSet load_template_folder(const std::filesystem::path& dir, std::string_view characters) {
-    TemplateSet set;
+    TemplateSet set(characters);
     for (char c : characters) {
         for (int look = 1; look <= TEMPLATE_LOOKS; ++look) {
             const auto name = template_look_file_name(c, look);

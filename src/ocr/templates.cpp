@@ -34,7 +34,7 @@ bool is_file(const std::filesystem::path& path) {
 
 template <typename Finder>
 std::shared_ptr<const TemplateSet> load_set(TemplateKind kind, Finder find) {
-    auto set = std::make_shared<TemplateSet>();
+    auto set = std::make_shared<TemplateSet>(template_characters(kind));
     LanczosWork lanczos;
     for (char c : template_characters(kind)) {
         for (int look = 1; look <= TEMPLATE_LOOKS; ++look) {
@@ -88,6 +88,34 @@ std::uint32_t abs_difference_sum(const std::uint8_t* a, const std::uint8_t* b, s
     return static_cast<std::uint32_t>(sum);
 }
 
+// The ink rule is what keeps a character without a template from being read as another. Once
+// every character has one, none can be missing and the score may decide: at the smallest
+// anti-aliased sizes a stroke comes and goes with the glyph's sub-pixel place, so the character's
+// own look no longer explains it within CLEAR_TOLERANCE, while its nearest template still is its
+// own. The nearest character is then clear when one of its looks explains the segment within
+// COMPLETE_TOLERANCE and every template of another character, variants included, lies at least
+// CLEAR_NEARER times as far by the score.
+bool clear_in_complete_set(const GrayImage& image, const TemplateSet& templates, const std::string& character,
+                           std::uint32_t best_sum) {
+    constexpr std::size_t n = static_cast<std::size_t>(_MATCH_WIDTH) * _MATCH_HEIGHT;
+    std::uint32_t nearest_other = std::numeric_limits<std::uint32_t>::max();
+    bool explained = false;
+    const InkShape shape(image, COMPLETE_TOLERANCE);
+    for (const TemplateSet::Entry& entry : templates.entries()) {
+        if (entry.character == character) {
+            explained = explained || explains(InkShape(entry.image, COMPLETE_TOLERANCE), shape);
+            continue;
+        }
+        nearest_other =
+            std::min(nearest_other, abs_difference_sum(image.pixels.data(), entry.image.pixels.data(), n));
+        for (const GrayImage& variant : entry.stroke_variants) {
+            nearest_other =
+                std::min(nearest_other, abs_difference_sum(image.pixels.data(), variant.pixels.data(), n));
+        }
+    }
+    return explained && nearest_other > 0 && std::uint64_t{best_sum} * CLEAR_NEARER <= nearest_other;
+}
+
 } // namespace
 
 void TemplateSet::add(std::string character, GrayImage sized) {
@@ -95,6 +123,9 @@ void TemplateSet::add(std::string character, GrayImage sized) {
     // Ink is dark: the minimum grows it, the maximum shrinks it.
     std::array<GrayImage, 2> variants{min_filter_3x3(sized), max_filter_3x3(sized)};
     entries_.push_back({std::move(character), std::move(sized), std::move(shape), std::move(variants)});
+    complete_ = !alphabet_.empty() && std::all_of(alphabet_.begin(), alphabet_.end(), [this](char c) {
+        return contains(std::string_view(&c, 1));
+    });
 }
 
 bool TemplateSet::contains(std::string_view character) const {
@@ -292,6 +323,9 @@ Closest _closest_template(const GrayImage& seg, const TemplateSet& templates, Ma
     }
     closest.clear =
         own != NONE && (other == NONE || (other > 0 && std::uint64_t{own} * CLEAR_NEARER <= other));
+    // Or, with every character labelled, by the score.
+    closest.clear = closest.clear || (templates.complete() &&
+                                      clear_in_complete_set(image, templates, closest.character, best_sum));
     return closest;
 }
 

@@ -38,6 +38,10 @@ public:
         std::array<GrayImage, 2> stroke_variants;
     };
 
+    TemplateSet() = default;
+    // `alphabet`: the characters of the set's kind, for telling when every one has a template.
+    explicit TemplateSet(std::string_view alphabet) : alphabet_(alphabet) {}
+
     // Adds a template of `character` and its stroke variants; `sized` must be 60 x 100
     // (std::invalid_argument otherwise).
     void add(std::string character, GrayImage sized);
@@ -48,9 +52,14 @@ public:
     std::size_t characters() const;
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
+    // Every character of the alphabet has a template, so none of them can be missing (a set made
+    // without an alphabet never is).
+    bool complete() const { return complete_; }
 
 private:
     std::vector<Entry> entries_;
+    std::string alphabet_;
+    bool complete_ = false;
 };
 
 enum class TemplateKind { Exp, Level };
@@ -105,11 +114,20 @@ std::vector<std::string> missing_template_files(TemplateKind kind);
 // again as its character: its score is 0.
 inline constexpr int CLEAR_NEARER = 2;
 
+// In a set where every character has a template, the tolerance within which a look of the
+// nearest character must explain a segment that the score alone makes clear (see Closest).
+// tools/hud_sim/glyph_distances chose it: the largest at which no character and no value was read
+// wrong on any rendering, after one builder run or after learning; at 5 a "8" with a piece of its
+// neighbour was read as a "3" that had been labelled with such a piece.
+inline constexpr int COMPLETE_TOLERANCE = 4;
+
 // The template of `set` nearest to a segment by the mean absolute difference over 60 x 100, a
 // look's stroke variants counting as templates of its character (on a tie the earlier template,
 // and a look before a variant), and whether it is clearly that character: one of the character's
 // looks explains the segment (ink_shape.h), and a look of another character that explains it too
-// lies at least CLEAR_NEARER times as far.
+// lies at least CLEAR_NEARER times as far. In a complete set it is also clear when a look of the
+// character explains it within COMPLETE_TOLERANCE and every template of another character lies at
+// least CLEAR_NEARER times as far by the score.
 struct Closest {
     std::string character = "?";
     double score = std::numeric_limits<double>::infinity();

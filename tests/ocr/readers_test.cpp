@@ -329,6 +329,50 @@ TEST_F(ReadersTest, TheReadingBeforeSettlesADigitWithoutTemplate) {
 
 // The builder cuts a capture into segments and the player labels each: read again, the capture
 // gives its number, whatever the style and the bar's fill behind the digits.
+// A font drawn anti-aliased at 1366x768, its digits 9 pixels high: a stroke comes and goes with a
+// glyph's sub-pixel place, so a later "4", "7", "3" or "[" lies farther from the look the builder
+// cut than the ink rule allows, although its nearest template is its own. With every character
+// labelled in one builder run the score reads them; without the "7" the "77" is still refused.
+TEST_F(ReadersTest, ASmallAntiAliasedFontReadsWithOneBuilderRun) {
+    const std::filesystem::path captures =
+        std::filesystem::path(OCR_TEST_DIR) / "data" / "dejavu_sans_aa_1366x768";
+    const auto capture = [&captures](const char* name) { return ocr::read_png_rgb(captures / name); };
+    const std::vector<GrayImage> builder =
+        ocr::segment_exp_image(ocr::preprocess_image(capture("exp_1234567890_12.34.png")));
+    ASSERT_GE(builder.size(), 11u);
+    const auto cut = [&builder, this](std::string_view labelled) {
+        const std::filesystem::path dir = writable_.path() / ("builder_run_" + std::string(labelled));
+        std::filesystem::create_directories(dir / "exp");
+        for (std::size_t i = 0; i < 11; ++i) {
+            const char c = "1234567890["[i];
+            if (labelled.find(c) != std::string_view::npos) {
+                ocr::write_png_gray(builder[i], dir / "exp" / *ocr::template_file_name(c));
+            }
+        }
+        ocr::load_templates_from(dir);
+        return ocr::reference::load_template_set(ocr::TemplateKind::Exp, dir);
+    };
+    const struct {
+        const char* file;
+        std::int64_t value;
+    } later[] = {{"exp_42_22.87.png", 42}, {"exp_77_30.80.png", 77}, {"exp_3_63.21.png", 3}};
+    const ocr::TemplateSet all = cut("1234567890[");
+    for (const auto& c : later) {
+        SCOPED_TRACE(c.file);
+        const ocr::RgbImage exp = capture(c.file);
+        const auto want = ocr::ExpReading{c.value, std::to_string(c.value)};
+        EXPECT_EQ(ocr::read_exp_capture(exp), want);
+        EXPECT_EQ(ocr::reference::read_exp(ocr::reference::prepare_exp(exp), all), want);
+    }
+    const ocr::TemplateSet without_seven = cut("123456890[");
+    const ocr::RgbImage sevens = capture("exp_77_30.80.png");
+    const auto [value, raw] = ocr::read_exp_capture(sevens);
+    EXPECT_EQ(value, std::nullopt);
+    EXPECT_NE(raw.find('?'), std::string::npos) << raw;
+    EXPECT_EQ(ocr::reference::read_exp(ocr::reference::prepare_exp(sevens), without_seven),
+              (ocr::ExpReading{value, raw}));
+}
+
 TEST_F(ReadersTest, EveryLabelledLookReadsAgain) {
     const std::string text = "9081726354[9.5%]";
     // Captures that the segmentation cuts into one segment a character.

@@ -204,6 +204,42 @@ TEST(Matching, StrokeVariantsFindTheNearestButNeverExplain) {
     }
 }
 
+// Once every character has a template none can be missing, and the score may make a segment clear
+// that its own look explains within COMPLETE_TOLERANCE but not within CLEAR_TOLERANCE (a stroke of a
+// small anti-aliased glyph that comes and goes): every other character must lie at least twice as
+// far. A set that lacks a character keeps to the ink rule.
+TEST(Matching, ACompleteSetAlsoTakesTheClearlyNearestByTheScore) {
+    const auto set_of = [](std::string_view alphabet, const GrayImage& eight) {
+        ocr::TemplateSet set(alphabet);
+        set.add("3", columns(21, 39));
+        set.add("8", eight);
+        return set;
+    };
+    const GrayImage segment = columns(17, 43); // four columns bolder on each side than the "3"
+    struct Case {
+        const char* what;
+        ocr::TemplateSet set;
+        GrayImage segment;
+        bool complete;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"the other far", set_of("38", columns(45, 58)), segment, true, "3"},
+        {"a character without a template", set_of("389", columns(45, 58)), segment, false, "?"},
+        {"no alphabet", set_of("", columns(45, 58)), segment, false, "?"},
+        {"five columns bolder", set_of("38", columns(45, 58)), columns(16, 44), true, "?"},
+        {"the other less than twice as far", set_of("38", columns(18, 35)), segment, true, "?"},
+    };
+    using Match = std::pair<std::string, double> (*)(const GrayImage&, const ocr::TemplateSet&, double);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.set.complete(), c.complete);
+        for (const Match match : {Match{ocr::match_segment}, Match{ocr::reference::match_segment}}) {
+            EXPECT_EQ(match(c.segment, c.set, ocr::CLEAR_TOLERANCE).first, c.read);
+        }
+    }
+}
+
 // A look explains a segment when every ink pixel of each lies within the tolerance of the other's
 // ink, the look moved sideways by up to CLEAR_SHIFT columns: what varies between two captures of
 // one glyph (its place, the thickness of its strokes) is explained, a stroke one lacks is not.

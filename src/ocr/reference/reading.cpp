@@ -115,7 +115,7 @@ GrayImage stroke_variant(const GrayImage& look, bool bolder) {
 } // namespace
 
 TemplateSet load_template_set(TemplateKind kind, const std::optional<std::filesystem::path>& dir) {
-    TemplateSet set;
+    TemplateSet set(template_characters(kind));
     for (char c : template_characters(kind)) {
         // The character's first template, then its further looks.
         for (int look = 1; look <= TEMPLATE_LOOKS; ++look) {
@@ -200,7 +200,24 @@ std::pair<std::string, double> match_segment(const GrayImage& seg, const Templat
             nearest = std::min(nearest, scores[i]);
         }
     }
-    const bool clear = own < infinity && (other == infinity || (other > 0 && own * CLEAR_NEARER <= other));
+    bool clear = own < infinity && (other == infinity || (other > 0 && own * CLEAR_NEARER <= other));
+    // With every character labelled none can be missing: then the nearest is also clear when one of
+    // its looks explains the segment within COMPLETE_TOLERANCE and every template of another
+    // character, variants included, lies CLEAR_NEARER times as far by the score.
+    if (!clear && templates.complete()) {
+        bool explained = false;
+        double nearest_other = infinity;
+        for (const TemplateSet::Entry& entry : templates.entries()) {
+            if (entry.character == best_character) {
+                explained = explained || explains(entry.image, sized, COMPLETE_TOLERANCE);
+            } else {
+                nearest_other = std::min({nearest_other, score_of(entry.image),
+                                          score_of(stroke_variant(entry.image, true)),
+                                          score_of(stroke_variant(entry.image, false))});
+            }
+        }
+        clear = explained && nearest_other > 0 && best * CLEAR_NEARER <= nearest_other;
+    }
     if (!clear) {
         return {"?", best};
     }
