@@ -95,7 +95,7 @@ std::string decide(const std::vector<double>& mad, const std::vector<double>& d,
 
 } // namespace
 
-std::optional<std::vector<Labelled>> labelled_segments(const Capture& c, bool level) {
+std::optional<std::vector<Labelled>> labelled_segments(const Capture& c, bool level, bool whole_strip) {
     if (c.ink.empty()) {
         const std::vector<ocr::GrayImage> segs = segments_of(c.image, level);
         std::string text = c.text;
@@ -109,7 +109,7 @@ std::optional<std::vector<Labelled>> labelled_segments(const Capture& c, bool le
         std::vector<Labelled> out;
         for (std::size_t i = 0; i < segs.size(); ++i) {
             out.push_back({std::string(1, text[i]), segs[i]});
-            if (!level && text[i] == ocr::_STOP_CHAR) {
+            if (!level && !whole_strip && text[i] == ocr::_STOP_CHAR) {
                 break;
             }
         }
@@ -144,6 +144,7 @@ std::optional<std::vector<Labelled>> labelled_segments(const Capture& c, bool le
         std::vector<std::size_t> labels;
         std::size_t next = 0;
         bool stopped = false;
+        bool past_stop = false; // the whole strip: labels after the "[" are kept up to a piece
         for (std::size_t s = 0; s < spans.size() && !stopped; ++s) {
             std::size_t best = c.ink.size();
             double nearest = 1e9;
@@ -160,12 +161,30 @@ std::optional<std::vector<Labelled>> labelled_segments(const Capture& c, bool le
             const bool on_ink =
                 middles[s] >= c.ink[best].first - 0.5 && middles[s] < c.ink[best].second + 0.5;
             if (best != next || (c.ink_exact && !on_ink)) {
+                // After the "[", the last label was a piece of its character when this segment
+                // lies on that character too.
+                if (past_stop && !labels.empty() && best == labels.back() &&
+                    c.text[labels.back()] != ocr::_STOP_CHAR) {
+                    labels.pop_back();
+                }
                 break;
+            }
+            if (past_stop) {
+                // Two characters in one segment (a "1." at small sizes) are not one.
+                const double ink = c.ink[best].second - c.ink[best].first;
+                const double width =
+                    (spans[s].end - spans[s].begin) * prepared.height() / ocr::_SEG_HEIGHT / 40.0;
+                if (width > 1.3 * ink + 1) {
+                    break;
+                }
             }
             labels.push_back(best);
             ++next;
-            stopped = !level && c.text[best] == ocr::_STOP_CHAR;
+            const bool stop = !level && c.text[best] == ocr::_STOP_CHAR;
+            past_stop = past_stop || (stop && whole_strip);
+            stopped = stop && !whole_strip;
         }
+        stopped = stopped || past_stop;
         // Every character up to the "[" (every digit of the level) has its segment.
         if (labels.size() < spans.size() && !stopped) {
             continue;
@@ -193,15 +212,19 @@ BoxSegments box_segments(const Rendering& r, bool level) {
         ocr::template_characters(level ? ocr::TemplateKind::Level : ocr::TemplateKind::Exp);
     std::vector<std::optional<ocr::GrayImage>> first(alphabet.size());
     for (const Capture& c : level ? r.level_builder : r.exp_builder) {
-        const auto segs = labelled_segments(c, level);
+        const auto segs = labelled_segments(c, level, true);
         if (!segs) {
             ++box.misaligned;
             continue;
         }
+        box.builder.insert(box.builder.end(), segs->begin(), segs->end());
         for (const Labelled& l : *segs) {
             const std::size_t at = alphabet.find(l.character[0]);
             if (at != std::string_view::npos && !first[at]) {
                 first[at] = l.segment;
+            }
+            if (!level && l.character[0] == ocr::_STOP_CHAR) {
+                break;
             }
         }
     }

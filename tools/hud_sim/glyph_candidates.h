@@ -20,6 +20,7 @@ struct Labelled {
 // must refuse them, which the readings measure.
 struct BoxSegments {
     std::vector<Labelled> templates; // the first segment of each character in the builder captures
+    std::vector<Labelled> builder;   // every segment of the builder captures, in order
     std::vector<Labelled> later;     // every segment of the later captures, up to the "["
     int misaligned = 0;
 };
@@ -27,7 +28,10 @@ BoxSegments box_segments(const Rendering& r, bool level);
 
 // The segments of one capture labelled with their characters (up to and including the "[" for
 // the EXP), or nothing when they do not line up with the text.
-std::optional<std::vector<Labelled>> labelled_segments(const Capture& c, bool level);
+// `whole_strip`: the EXP's segments after the "[" too, as the builder shows them, up to the first
+// that does not line up with its character.
+std::optional<std::vector<Labelled>> labelled_segments(const Capture& c, bool level,
+                                                       bool whole_strip = false);
 
 // A candidate rule: the character is the nearest template's by the matcher's score; it is taken
 // when, by `measure`, its nearest look is at most `ratio` times as far as the nearest look of

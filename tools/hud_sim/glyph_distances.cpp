@@ -232,6 +232,7 @@ void add(glyphs::CharacterCounts& sum, const glyphs::CharacterCounts& part) {
     sum.wrong += part.wrong;
     sum.wrong_missing += part.wrong_missing;
     sum.missing += part.missing;
+    sum.plain_right += part.plain_right;
 }
 
 void add(glyphs::ValueCounts& sum, const glyphs::ValueCounts& part) {
@@ -296,6 +297,13 @@ void print_program_rule(const std::vector<glyphs::Rendering>& renderings) {
         print_outcome("all renderings", level, total[level], "");
     }
     std::printf("%d boxes read below 99 %% of their characters after one builder run.\n", below);
+    for (bool level : {false, true}) {
+        const glyphs::CharacterCounts& b = total[level].builder;
+        std::printf(
+            "%s characters whose nearest template is their own (the plain rule), after one builder run: "
+            "%.1f %%\n",
+            kind_name(level), share(b.plain_right, b.known));
+    }
 }
 
 void dump_captures(const std::vector<glyphs::Rendering>& renderings, const std::string& dir) {

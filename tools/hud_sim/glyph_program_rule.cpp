@@ -20,7 +20,7 @@ void add_look(ocr::TemplateSet& set, const Labelled& l) {
 
 // The set in load order: a character's looks together, characters as the loader orders them.
 ocr::TemplateSet in_load_order(const std::vector<Labelled>& looks, bool level) {
-    ocr::TemplateSet set;
+    ocr::TemplateSet set(ocr::template_characters(level ? ocr::TemplateKind::Level : ocr::TemplateKind::Exp));
     for (char c : ocr::template_characters(level ? ocr::TemplateKind::Level : ocr::TemplateKind::Exp)) {
         for (const Labelled& l : looks) {
             if (l.character[0] == c) {
@@ -39,6 +39,7 @@ CharacterCounts count_characters(const std::vector<Labelled>& later, const ocr::
         if (set.contains(l.character)) {
             ++c.known;
             const auto [read, score] = ocr::match_segment(l.segment, set);
+            c.plain_right += ocr::_closest_template(l.segment, set).character == l.character;
             const bool unread = read == "?";
             c.refused += unread;
             c.wrong += !unread && read.compare(l.character) != 0;
@@ -104,8 +105,22 @@ BoxOutcome program_outcome(const Rendering& r, bool level) {
     BoxOutcome out;
     const BoxSegments box = box_segments(r, level);
     out.misaligned = box.misaligned;
-    ocr::TemplateSet set = in_load_order(box.templates, level);
-    for (const Labelled& t : box.templates) {
+    // The builder run: the player labels every segment of the strip that the looks labelled so far
+    // do not read as its character, and each is kept as a look of it.
+    const std::string_view alphabet =
+        ocr::template_characters(level ? ocr::TemplateKind::Level : ocr::TemplateKind::Exp);
+    std::vector<Labelled> cut;
+    ocr::TemplateSet set(alphabet);
+    for (const Labelled& l : box.builder) {
+        if (alphabet.find(l.character[0]) == std::string_view::npos) {
+            continue; // ". % ]": no templates are kept of them
+        }
+        if (ocr::match_segment(l.segment, set).first != l.character) {
+            cut.push_back(l);
+            set = in_load_order(cut, level);
+        }
+    }
+    for (const Labelled& t : cut) {
         ++out.labelled;
         out.labelled_unread += ocr::match_segment(t.segment, set).first != t.character;
     }
@@ -113,10 +128,10 @@ BoxOutcome program_outcome(const Rendering& r, bool level) {
     out.builder = count_characters(box.later, set, &refused);
     out.values = count_values(level ? r.level_later : r.exp_later, set, level);
     // Learning: the first refused segment of each character becomes a further look of it.
-    std::vector<Labelled> looks = box.templates;
+    std::vector<Labelled> looks = cut;
     for (const Labelled& l : refused) {
         bool have = false;
-        for (std::size_t i = box.templates.size(); i < looks.size(); ++i) {
+        for (std::size_t i = cut.size(); i < looks.size(); ++i) {
             have = have || looks[i].character == l.character;
         }
         if (!have) {

@@ -15,6 +15,7 @@ struct CharacterCounts {
     int wrong = 0;         // read as another character
     int wrong_missing = 0; // read as another character with the character's own templates left out
     int missing = 0;       // segments tried with their character's templates left out
+    int plain_right = 0;   // of the known, the nearest template is the character's (the plain rule)
 };
 
 struct ValueCounts {

@@ -78,7 +78,7 @@ WitnessCounts witness_counts(const Rendering& r, bool level, const std::filesyst
     WitnessCounts n;
     const ocr::TemplateKind kind = level ? ocr::TemplateKind::Level : ocr::TemplateKind::Exp;
     const BoxSegments box = box_segments(r, level);
-    ocr::TemplateSet set;
+    ocr::TemplateSet set(ocr::template_characters(kind));
     for (char c : ocr::template_characters(kind)) {
         for (const Labelled& t : box.templates) {
             if (t.character[0] == c) {
