@@ -261,6 +261,37 @@ TEST_F(LookLearningTest, FillOverSmallDigitsReadsWithOneBuilderRun) {
     EXPECT_EQ(ocr::read_exp_capture(capture("exp_2063188_53.87")), (ocr::ExpReading{2'063'188, "2063188"}));
 }
 
+// A look that would make a segment the templates read clearly unclear is not learned, although
+// both witnesses and the reading before agree on it. Level "?2" after 11: the "2" is clear, the
+// "1" (no template of it) lies nearest the "2" without its look explaining it, and the reader
+// reads "12", the only plausible fill. Hand-made strokes: the "2" segment lies three columns from
+// its look on each side, the "1" three more, so the "1" would explain the "2" as well as its own
+// look does; with the "1" a column wider on each side it no longer does, and it is learned.
+TEST(LookLearning, ALookThatWouldMakeAClearSegmentUnclearIsNotTaken) {
+    const auto bar = [](int from, int to) {
+        ocr::GrayImage img(60, 100, 255);
+        for (int y = 0; y < 100; ++y) {
+            for (int x = from; x < to; ++x) {
+                img.at(x, y) = 0;
+            }
+        }
+        return img;
+    };
+    ocr::TemplateSet set;
+    set.add("2", bar(25, 35));
+    const ocr::HudReads reads(
+        2, {{ocr::SegmentProposal::Character, '1'}, {ocr::SegmentProposal::Character, '2'}});
+    for (const auto& [one, learned] : {std::pair{bar(19, 41), ""}, std::pair{bar(18, 42), "1"}}) {
+        ocr::MatchedStrip strip;
+        strip.segments = {one, bar(22, 38)};
+        for (const ocr::GrayImage& segment : strip.segments) {
+            strip.matches.push_back(ocr::_closest_template(segment, set));
+        }
+        ASSERT_EQ(ocr::unclear_segments(strip, TemplateKind::Level), std::vector<std::size_t>{0});
+        EXPECT_EQ(text(ocr::looks_to_learn(strip, TemplateKind::Level, set, reads, 11)), learned);
+    }
+}
+
 // What the templates witness of an unclear segment, by the nearest character and the characters
 // whose looks explain the segment.
 TEST(TemplatesWitness, TheNearestUnlessOnlyOneOtherExplains) {
