@@ -103,7 +103,7 @@ bool clear_in_complete_set(const GrayImage& image, const TemplateSet& templates,
     const InkShape shape(image, COMPLETE_TOLERANCE);
     for (const TemplateSet::Entry& entry : templates.entries()) {
         if (entry.character == character) {
-            explained = explained || explains(InkShape(entry.image, COMPLETE_TOLERANCE), shape);
+            explained = explained || explains(entry.complete_shape, shape);
             continue;
         }
         nearest_other =
@@ -120,9 +120,11 @@ bool clear_in_complete_set(const GrayImage& image, const TemplateSet& templates,
 
 void TemplateSet::add(std::string character, GrayImage sized) {
     InkShape shape(sized, CLEAR_TOLERANCE);
+    InkShape complete_shape(sized, COMPLETE_TOLERANCE);
     // Ink is dark: the minimum grows it, the maximum shrinks it.
     std::array<GrayImage, 2> variants{min_filter_3x3(sized), max_filter_3x3(sized)};
-    entries_.push_back({std::move(character), std::move(sized), std::move(shape), std::move(variants)});
+    entries_.push_back({std::move(character), std::move(sized), std::move(shape), std::move(complete_shape),
+                        std::move(variants)});
     complete_ = !alphabet_.empty() && std::all_of(alphabet_.begin(), alphabet_.end(), [this](char c) {
         return contains(std::string_view(&c, 1));
     });

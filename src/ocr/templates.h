@@ -28,8 +28,9 @@ class TemplateSet {
 public:
     struct Entry {
         std::string character;
-        GrayImage image; // 60 x 100
-        InkShape shape;  // of `image`, grown by CLEAR_TOLERANCE: made once, when the entry is added
+        GrayImage image;         // 60 x 100
+        InkShape shape;          // of `image`, grown by CLEAR_TOLERANCE: made once, when the entry is added
+        InkShape complete_shape; // the same grown by COMPLETE_TOLERANCE
         // `image` with its strokes one pixel bolder and one pixel thinner (the 3 x 3 minimum and
         // maximum). The bar's fill behind a small glyph makes its strokes bolder or thinner than
         // where the look was cut, which is enough to make another character's look nearer by the

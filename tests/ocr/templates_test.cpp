@@ -73,9 +73,9 @@ TEST_F(TemplatesTest, LoadsInOrderAtTheMatchSizeAndOnlyTheSetCharacters) {
     ASSERT_EQ(digits->size(), 2u);
     EXPECT_EQ(digits->entries()[0].character, "5");
     EXPECT_EQ(digits->entries()[1].character, "[");
-    for (const auto& [ch, img, shape, variants] : digits->entries()) {
-        EXPECT_EQ(img.width, 60);
-        EXPECT_EQ(img.height, 100);
+    for (const auto& entry : digits->entries()) {
+        EXPECT_EQ(entry.image.width, 60);
+        EXPECT_EQ(entry.image.height, 100);
     }
     EXPECT_EQ(ocr::_level_templates()->size(), 1u);
     EXPECT_EQ(ocr::missing_templates(TemplateKind::Exp), "012346789");
