@@ -170,9 +170,11 @@ std::pair<std::string, double> match_segment(const GrayImage& seg, const Templat
     double best = infinity;
     bool best_is_variant = false;
     std::vector<double> scores;
+    std::vector<double> variant_scores; // the nearer of each look's two stroke variants
     for (const TemplateSet::Entry& entry : templates.entries()) {
         const double score = score_of(entry.image);
         scores.push_back(score);
+        variant_scores.push_back(infinity);
         // Strictly smaller: on a tie the template loaded earlier stays the nearest, except that a
         // look wins a tie with a stroke variant.
         if (score < best || (score == best && best_is_variant)) {
@@ -182,6 +184,7 @@ std::pair<std::string, double> match_segment(const GrayImage& seg, const Templat
         }
         for (const bool bolder : {true, false}) {
             const double variant = score_of(stroke_variant(entry.image, bolder));
+            variant_scores.back() = std::min(variant_scores.back(), variant);
             if (variant < best) {
                 best = variant;
                 best_character = entry.character;
@@ -207,13 +210,12 @@ std::pair<std::string, double> match_segment(const GrayImage& seg, const Templat
     if (!clear && templates.complete()) {
         bool explained = false;
         double nearest_other = infinity;
-        for (const TemplateSet::Entry& entry : templates.entries()) {
+        for (std::size_t i = 0; i < templates.entries().size(); ++i) {
+            const TemplateSet::Entry& entry = templates.entries()[i];
             if (entry.character == best_character) {
                 explained = explained || explains(entry.image, sized, COMPLETE_TOLERANCE);
             } else {
-                nearest_other = std::min({nearest_other, score_of(entry.image),
-                                          score_of(stroke_variant(entry.image, true)),
-                                          score_of(stroke_variant(entry.image, false))});
+                nearest_other = std::min({nearest_other, scores[i], variant_scores[i]});
             }
         }
         clear = explained && nearest_other > 0 && best * CLEAR_NEARER <= nearest_other;
