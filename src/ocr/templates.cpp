@@ -89,31 +89,31 @@ std::uint32_t abs_difference_sum(const std::uint8_t* a, const std::uint8_t* b, s
 }
 
 // The ink rule is what keeps a character without a template from being read as another. Once
-// every character has one, none can be missing and the score may decide: at the smallest
-// anti-aliased sizes a stroke comes and goes with the glyph's sub-pixel place, so the character's
-// own look no longer explains it within CLEAR_TOLERANCE, while its nearest template still is its
-// own. The nearest character is then clear when one of its looks explains the segment within
-// COMPLETE_TOLERANCE and every template of another character, variants included, lies at least
-// CLEAR_NEARER times as far by the score.
-bool clear_in_complete_set(const GrayImage& image, const TemplateSet& templates, const std::string& character,
-                           std::uint32_t best_sum) {
-    constexpr std::size_t n = static_cast<std::size_t>(_MATCH_WIDTH) * _MATCH_HEIGHT;
-    std::uint32_t nearest_other = std::numeric_limits<std::uint32_t>::max();
-    bool explained = false;
+// every character has one, none can be missing, and what is left to decide is which of them a
+// segment is. At the smallest anti-aliased sizes a stroke comes and goes with the glyph's
+// sub-pixel place, so the character's own look no longer explains it within CLEAR_TOLERANCE, and
+// the area between them (the score) can come near another character's. The mean distance between
+// the inks (the chamfer distance) still tells them apart: the nearest character is then clear when
+// one of its looks explains the segment within COMPLETE_TOLERANCE and its nearest look by that
+// distance is at least CLEAR_NEARER times nearer than any look of another character.
+bool clear_in_complete_set(const GrayImage& image, const TemplateSet& templates,
+                           const std::string& character) {
     const InkShape shape(image, COMPLETE_TOLERANCE);
+    bool explained = false;
     for (const TemplateSet::Entry& entry : templates.entries()) {
-        if (entry.character == character) {
-            explained = explained || explains(entry.complete_shape, shape);
-            continue;
-        }
-        nearest_other =
-            std::min(nearest_other, abs_difference_sum(image.pixels.data(), entry.image.pixels.data(), n));
-        for (const GrayImage& variant : entry.stroke_variants) {
-            nearest_other =
-                std::min(nearest_other, abs_difference_sum(image.pixels.data(), variant.pixels.data(), n));
-        }
+        explained = explained || (entry.character == character && explains(entry.complete_shape, shape));
     }
-    return explained && nearest_other > 0 && std::uint64_t{best_sum} * CLEAR_NEARER <= nearest_other;
+    if (!explained) {
+        return false;
+    }
+    const InkDistances distances(image);
+    double own = std::numeric_limits<double>::infinity();
+    double other = std::numeric_limits<double>::infinity();
+    for (const TemplateSet::Entry& entry : templates.entries()) {
+        double& nearest = entry.character == character ? own : other;
+        nearest = std::min(nearest, chamfer_distance(distances, entry.distances));
+    }
+    return other > 0 && own * CLEAR_NEARER <= other;
 }
 
 } // namespace
@@ -121,10 +121,11 @@ bool clear_in_complete_set(const GrayImage& image, const TemplateSet& templates,
 void TemplateSet::add(std::string character, GrayImage sized) {
     InkShape shape(sized, CLEAR_TOLERANCE);
     InkShape complete_shape(sized, COMPLETE_TOLERANCE);
+    InkDistances distances(sized);
     // Ink is dark: the minimum grows it, the maximum shrinks it.
     std::array<GrayImage, 2> variants{min_filter_3x3(sized), max_filter_3x3(sized)};
     entries_.push_back({std::move(character), std::move(sized), std::move(shape), std::move(complete_shape),
-                        std::move(variants)});
+                        std::move(distances), std::move(variants)});
     complete_ = !alphabet_.empty() && std::all_of(alphabet_.begin(), alphabet_.end(), [this](char c) {
         return contains(std::string_view(&c, 1));
     });
@@ -325,9 +326,9 @@ Closest _closest_template(const GrayImage& seg, const TemplateSet& templates, Ma
     }
     closest.clear =
         own != NONE && (other == NONE || (other > 0 && std::uint64_t{own} * CLEAR_NEARER <= other));
-    // Or, with every character labelled, by the score.
-    closest.clear = closest.clear || (templates.complete() &&
-                                      clear_in_complete_set(image, templates, closest.character, best_sum));
+    // Or, with every character labelled, by the chamfer distance.
+    closest.clear =
+        closest.clear || (templates.complete() && clear_in_complete_set(image, templates, closest.character));
     return closest;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ocr/image.h"
+#include "ocr/ink_distances.h"
 #include "ocr/ink_shape.h"
 #include "ocr/lanczos_cache.h"
 
@@ -31,6 +32,7 @@ public:
         GrayImage image;         // 60 x 100
         InkShape shape;          // of `image`, grown by CLEAR_TOLERANCE: made once, when the entry is added
         InkShape complete_shape; // the same grown by COMPLETE_TOLERANCE
+        InkDistances distances;  // of `image`, for the chamfer distance in a complete set
         // `image` with its strokes one pixel bolder and one pixel thinner (the 3 x 3 minimum and
         // maximum). The bar's fill behind a small glyph makes its strokes bolder or thinner than
         // where the look was cut, which is enough to make another character's look nearer by the
@@ -116,19 +118,20 @@ std::vector<std::string> missing_template_files(TemplateKind kind);
 inline constexpr int CLEAR_NEARER = 2;
 
 // In a set where every character has a template, the tolerance within which a look of the
-// nearest character must explain a segment that the score alone makes clear (see Closest).
-// tools/hud_sim/glyph_distances chose it: the largest at which no character and no value was read
-// wrong on any rendering, after one builder run or after learning; at 5 a "8" with a piece of its
-// neighbour was read as a "3" that had been labelled with such a piece.
-inline constexpr int COMPLETE_TOLERANCE = 4;
+// nearest character must explain a segment that the chamfer distance alone makes clear (see
+// Closest). It keeps out what is no single character: two touching glyphs taken as one segment
+// lie near some look on average but far from it somewhere. tools/hud_sim/glyph_distances chose it:
+// the largest at which no character and no value was read wrong on any rendering, after one
+// builder run or after learning; at 7 a "74" that one font draws touching was read as "3".
+inline constexpr int COMPLETE_TOLERANCE = 6;
 
 // The template of `set` nearest to a segment by the mean absolute difference over 60 x 100, a
 // look's stroke variants counting as templates of its character (on a tie the earlier template,
 // and a look before a variant), and whether it is clearly that character: one of the character's
 // looks explains the segment (ink_shape.h), and a look of another character that explains it too
 // lies at least CLEAR_NEARER times as far. In a complete set it is also clear when a look of the
-// character explains it within COMPLETE_TOLERANCE and every template of another character lies at
-// least CLEAR_NEARER times as far by the score.
+// character explains it within COMPLETE_TOLERANCE and every look of another character lies at
+// least CLEAR_NEARER times as far by the chamfer distance (ink_distances.h) as its nearest look.
 struct Closest {
     std::string character = "?";
     double score = std::numeric_limits<double>::infinity();

@@ -6,6 +6,7 @@
 
 #include "log_capture.h"
 #include "ocr/image_ops.h"
+#include "ocr/ink_distances.h"
 #include "ocr/png_io.h"
 #include "ocr/reference/reading.h"
 #include "ocr/templates.h"
@@ -204,11 +205,12 @@ TEST(Matching, StrokeVariantsFindTheNearestButNeverExplain) {
     }
 }
 
-// Once every character has a template none can be missing, and the score may make a segment clear
-// that its own look explains within COMPLETE_TOLERANCE but not within CLEAR_TOLERANCE (a stroke of a
-// small anti-aliased glyph that comes and goes): every other character must lie at least twice as
-// far. A set that lacks a character keeps to the ink rule.
-TEST(Matching, ACompleteSetAlsoTakesTheClearlyNearestByTheScore) {
+// Once every character has a template none can be missing, and the chamfer distance may make a
+// segment clear that its own look explains within COMPLETE_TOLERANCE but not within
+// CLEAR_TOLERANCE (a stroke of a small anti-aliased glyph that comes and goes): every look of
+// another character must lie at least twice as far by it. A set that lacks a character keeps to
+// the ink rule.
+TEST(Matching, ACompleteSetAlsoTakesTheClearlyNearestByTheChamferDistance) {
     const auto set_of = [](std::string_view alphabet, const GrayImage& eight) {
         ocr::TemplateSet set(alphabet);
         set.add("3", columns(21, 39));
@@ -227,7 +229,9 @@ TEST(Matching, ACompleteSetAlsoTakesTheClearlyNearestByTheScore) {
         {"the other far", set_of("38", columns(45, 58)), segment, true, "3"},
         {"a character without a template", set_of("389", columns(45, 58)), segment, false, "?"},
         {"no alphabet", set_of("", columns(45, 58)), segment, false, "?"},
-        {"five columns bolder", set_of("38", columns(45, 58)), columns(16, 44), true, "?"},
+        {"six columns bolder", set_of("38", columns(45, 58)), columns(15, 45), true, "3"},
+        {"seven columns bolder", set_of("38", columns(45, 58)), columns(14, 46), true, "?"},
+        // By the chamfer distance the "3" lies 0.77 from the segment, this "8" 1.42.
         {"the other less than twice as far", set_of("38", columns(18, 35)), segment, true, "?"},
     };
     using Match = std::pair<std::string, double> (*)(const GrayImage&, const ocr::TemplateSet&, double);
@@ -288,9 +292,9 @@ TEST(Matching, ALookExplainsWhatVariesBetweenCapturesOfOneGlyph) {
     }
 }
 
-// The bit rows and the plain pixel search agree on images the table above was not written for:
-// random specks and blocks at every tolerance the matcher may be asked for.
-TEST(Matching, InkShapesMatchThePlainDefinition) {
+// The bit rows and the distance maps agree with the plain pixel search on images the tables above
+// were not written for: random specks and blocks at every tolerance the matcher may be asked for.
+TEST(Matching, InkShapesAndChamferDistancesMatchThePlainDefinition) {
     std::mt19937 rng(7);
     auto random_image = [&rng] {
         GrayImage img(60, 100, 255);
@@ -326,6 +330,9 @@ TEST(Matching, InkShapesMatchThePlainDefinition) {
             EXPECT_EQ(fast, ocr::reference::explains(a, b, tolerance)) << i << " at " << tolerance;
             explained += fast;
         }
+        EXPECT_EQ(ocr::chamfer_distance(ocr::InkDistances(a), ocr::InkDistances(b)),
+                  ocr::reference::chamfer_distance(a, b))
+            << i;
     }
     EXPECT_GT(explained, 100); // both outcomes were tried
 }

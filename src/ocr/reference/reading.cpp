@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "ocr/ink_distances.h"
 #include "ocr/plausible_reading.h"
 #include "ocr/png_io.h"
 #include "ocr/reference/image_steps.h"
@@ -56,6 +57,33 @@ bool all_ink_near(const GrayImage& a, const GrayImage& b, int dx, int limit) {
         }
     }
     return true;
+}
+
+// The chessboard distance from (x, y) to the nearest ink of `img` moved right by `dx`, at most
+// InkDistances::CAP.
+int distance_to_ink(const GrayImage& img, int dx, int x, int y) {
+    for (int r = 0; r < InkDistances::CAP; ++r) {
+        if (ink_near(img, dx, x, y, r)) {
+            return r;
+        }
+    }
+    return InkDistances::CAP;
+}
+
+// The sum of the distances from each ink pixel of `a` to the ink of `b` moved right by `dx`, and
+// the number of those pixels.
+std::pair<long, long> distances_to(const GrayImage& a, const GrayImage& b, int dx) {
+    long sum = 0;
+    long count = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            if (ink_at(a, x, y)) {
+                sum += distance_to_ink(b, dx, x, y);
+                ++count;
+            }
+        }
+    }
+    return {sum, count};
 }
 
 // The characters read from every segment, stopping before `stop` (0: none), and whether there
@@ -152,6 +180,20 @@ bool explains(const GrayImage& look, const GrayImage& segment, double tolerance)
     return false;
 }
 
+double chamfer_distance(const GrayImage& segment, const GrayImage& look) {
+    double best = std::numeric_limits<double>::infinity();
+    if (!has_ink(segment) || !has_ink(look)) {
+        return best;
+    }
+    for (int dx = -CLEAR_SHIFT; dx <= CLEAR_SHIFT; ++dx) {
+        const auto [to_look, segment_ink] = distances_to(segment, look, dx);
+        const auto [to_segment, look_ink] = distances_to(look, segment, -dx);
+        best = std::min(best, static_cast<double>(to_look) / static_cast<double>(segment_ink) +
+                                  static_cast<double>(to_segment) / static_cast<double>(look_ink));
+    }
+    return best;
+}
+
 std::pair<std::string, double> match_segment(const GrayImage& seg, const TemplateSet& templates,
                                              double tolerance) {
     constexpr double infinity = std::numeric_limits<double>::infinity();
@@ -170,11 +212,9 @@ std::pair<std::string, double> match_segment(const GrayImage& seg, const Templat
     double best = infinity;
     bool best_is_variant = false;
     std::vector<double> scores;
-    std::vector<double> variant_scores; // the nearer of each look's two stroke variants
     for (const TemplateSet::Entry& entry : templates.entries()) {
         const double score = score_of(entry.image);
         scores.push_back(score);
-        variant_scores.push_back(infinity);
         // Strictly smaller: on a tie the template loaded earlier stays the nearest, except that a
         // look wins a tie with a stroke variant.
         if (score < best || (score == best && best_is_variant)) {
@@ -184,7 +224,6 @@ std::pair<std::string, double> match_segment(const GrayImage& seg, const Templat
         }
         for (const bool bolder : {true, false}) {
             const double variant = score_of(stroke_variant(entry.image, bolder));
-            variant_scores.back() = std::min(variant_scores.back(), variant);
             if (variant < best) {
                 best = variant;
                 best_character = entry.character;
@@ -205,20 +244,23 @@ std::pair<std::string, double> match_segment(const GrayImage& seg, const Templat
     }
     bool clear = own < infinity && (other == infinity || (other > 0 && own * CLEAR_NEARER <= other));
     // With every character labelled none can be missing: then the nearest is also clear when one of
-    // its looks explains the segment within COMPLETE_TOLERANCE and every template of another
-    // character, variants included, lies CLEAR_NEARER times as far by the score.
+    // its looks explains the segment within COMPLETE_TOLERANCE and every look of another character
+    // lies CLEAR_NEARER times as far by the chamfer distance as its nearest look.
     if (!clear && templates.complete()) {
         bool explained = false;
-        double nearest_other = infinity;
-        for (std::size_t i = 0; i < templates.entries().size(); ++i) {
-            const TemplateSet::Entry& entry = templates.entries()[i];
-            if (entry.character == best_character) {
-                explained = explained || explains(entry.image, sized, COMPLETE_TOLERANCE);
-            } else {
-                nearest_other = std::min({nearest_other, scores[i], variant_scores[i]});
-            }
+        for (const TemplateSet::Entry& entry : templates.entries()) {
+            explained = explained || (entry.character == best_character &&
+                                      explains(entry.image, sized, COMPLETE_TOLERANCE));
         }
-        clear = explained && nearest_other > 0 && best * CLEAR_NEARER <= nearest_other;
+        if (explained) {
+            double own_chamfer = infinity;
+            double other_chamfer = infinity;
+            for (const TemplateSet::Entry& entry : templates.entries()) {
+                double& nearest = entry.character == best_character ? own_chamfer : other_chamfer;
+                nearest = std::min(nearest, chamfer_distance(sized, entry.image));
+            }
+            clear = other_chamfer > 0 && own_chamfer * CLEAR_NEARER <= other_chamfer;
+        }
     }
     if (!clear) {
         return {"?", best};

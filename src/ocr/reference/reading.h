@@ -25,6 +25,12 @@ TemplateSet load_template_set(TemplateKind kind, const std::optional<std::filesy
 // `tolerance` (chessboard distance). An image without ink explains nothing.
 bool explains(const GrayImage& look, const GrayImage& segment, double tolerance);
 
+// The chamfer distance of `segment` and `look` (both 60 x 100): for each move of the look by
+// -CLEAR_SHIFT..CLEAR_SHIFT columns, the mean chessboard distance from each ink pixel of the
+// segment to the nearest ink of the look plus the same from the look's to the segment's, each
+// distance at most InkDistances::CAP; the smallest. +infinity when either has no ink.
+double chamfer_distance(const GrayImage& segment, const GrayImage& look);
+
 // The nearest template's character and its mean absolute difference, or "?" when no look of that
 // character explains the segment or a look of another one does too. An empty segment or set
 // gives ("?", +infinity).
