@@ -256,6 +256,29 @@ void BM_Stage_Matching(benchmark::State& state) {
 }
 BENCHMARK(BM_Stage_Matching)->Unit(benchmark::kMillisecond);
 
+// The dearest case of matching: every EXP template with its strokes four pixels bolder all round,
+// which its own look no longer explains within the ink rule's tolerance, so each is decided by the
+// chamfer distance against every template of the complete set.
+void BM_Stage_MatchingUnclearInACompleteSet(benchmark::State& state) {
+    scene();
+    const auto digits = ocr::_digit_templates();
+    std::vector<ocr::GrayImage> segments;
+    for (const auto& entry : digits->entries()) {
+        ocr::GrayImage bolder = entry.image;
+        for (int i = 0; i < 4; ++i) {
+            bolder = ocr::min_filter_3x3(bolder);
+        }
+        segments.push_back(std::move(bolder));
+    }
+    for (auto _ : state) {
+        for (const auto& seg : segments) {
+            benchmark::DoNotOptimize(ocr::match_segment(seg, *digits));
+        }
+    }
+    state.counters["segments"] = static_cast<double>(segments.size());
+}
+BENCHMARK(BM_Stage_MatchingUnclearInACompleteSet)->Unit(benchmark::kMillisecond);
+
 // Memory of polls as the system counts it: resident size (VmRSS) and its peak (VmHWM) from
 // /proc/self/status, the peak reset through /proc/self/clear_refs. Linux only; -1 elsewhere.
 long status_kb(std::string_view key) {
