@@ -249,15 +249,16 @@ TEST_F(LookLearningTest, BothWitnessesAndTheReadingBeforeDecide) {
 // of the same capture reads it clearly; a new level digit becomes its first look.
 // Captures whose "8" and "0" over the bar's fill lay nearest the other character, whose looks do
 // not explain them, so only learning could read them: the stroke variants of the looks read them
-// at once. So does the score for an "8" that no look explains, once every character is labelled.
+// at once. So does the chamfer distance for an "8" that no look explains within the ink rule's
+// tolerance, once every character is labelled.
 TEST_F(LookLearningTest, FillOverSmallDigitsReadsWithOneBuilderRun) {
     const ocr::TemplateSet set = other_builder_run();
     for (const auto& [name, value] :
          {std::pair{"exp_18200000_70.00", 18'200'000}, {"exp_11310000_30.00", 11'310'000}}) {
         EXPECT_EQ(ocr::read_exp_prepared(prepared(TemplateKind::Exp, name), set).first, value) << name;
     }
-    // With this run's templates, every character labelled, the score reads the "8" of "20631?8"
-    // that only learning read before.
+    // With this run's templates, every character labelled, the chamfer distance reads the "8" of
+    // "20631?8" that only learning read before.
     EXPECT_EQ(ocr::read_exp_capture(capture("exp_2063188_53.87")), (ocr::ExpReading{2'063'188, "2063188"}));
 }
 

@@ -332,7 +332,8 @@ TEST_F(ReadersTest, TheReadingBeforeSettlesADigitWithoutTemplate) {
 // A font drawn anti-aliased at 1366x768, its digits 9 pixels high: a stroke comes and goes with a
 // glyph's sub-pixel place, so a later "4", "7", "3" or "[" lies farther from the look the builder
 // cut than the ink rule allows, although its nearest template is its own. With every character
-// labelled in one builder run the score reads them; without the "7" the "77" is still refused.
+// labelled in one builder run the chamfer distance reads them; without the "7" the "77" is still
+// refused.
 TEST_F(ReadersTest, ASmallAntiAliasedFontReadsWithOneBuilderRun) {
     const std::filesystem::path captures =
         std::filesystem::path(OCR_TEST_DIR) / "data" / "dejavu_sans_aa_1366x768";
