@@ -32,8 +32,9 @@ bool explains(const GrayImage& look, const GrayImage& segment, double tolerance)
 double chamfer_distance(const GrayImage& segment, const GrayImage& look);
 
 // The nearest template's character and its mean absolute difference, or "?" when no look of that
-// character explains the segment or a look of another one does too. An empty segment or set
-// gives ("?", +infinity).
+// character explains the segment or a look of another one does too, unless, in a complete set,
+// the chamfer distance makes it clear (as ocr::Closest says). An empty segment or set gives
+// ("?", +infinity).
 std::pair<std::string, double> match_segment(const GrayImage& seg, const TemplateSet& templates,
                                              double tolerance = CLEAR_TOLERANCE);
 
