@@ -30,11 +30,15 @@ bool within(Row a, Row b) {
 
 } // namespace
 
-InkShape::InkShape(const GrayImage& sized, int tolerance) : tolerance_(tolerance) {
+InkShape::InkShape(const GrayImage& sized, int tolerance) : InkShape(sized, tolerance, tolerance) {}
+
+InkShape::InkShape(const GrayImage& sized, int tolerance, int across)
+    : tolerance_(tolerance), across_(across) {
     if (sized.width != WIDTH || sized.height != HEIGHT) {
         throw std::invalid_argument("an ink shape is made of a 60 x 100 image");
     }
-    if (tolerance < 0 || tolerance + CLEAR_SHIFT > INK_OFFSET) {
+    if (tolerance < 0 || across < 0 || tolerance + CLEAR_SHIFT > INK_OFFSET ||
+        across + CLEAR_SHIFT > INK_OFFSET) {
         throw std::invalid_argument("an ink shape's tolerance lies between 0 and 13");
     }
     for (int y = 0; y < HEIGHT; ++y) {
@@ -53,7 +57,7 @@ InkShape::InkShape(const GrayImage& sized, int tolerance) : tolerance_(tolerance
     Rows wide{};
     for (int y = 0; y < HEIGHT; ++y) {
         Row r = ink_[y];
-        for (int k = 1; k <= tolerance; ++k) {
+        for (int k = 1; k <= across; ++k) {
             r = r | shifted(ink_[y], k) | shifted(ink_[y], -k);
         }
         wide[y] = r;

@@ -46,9 +46,12 @@ public:
     InkShape() = default;
     // `sized` must be 60 x 100 and `tolerance` 0..13 (throws std::invalid_argument otherwise).
     InkShape(const GrayImage& sized, int tolerance);
+    // The same grown by `across` columns sideways (0..13) and `tolerance` rows up and down.
+    InkShape(const GrayImage& sized, int tolerance, int across);
 
     bool empty() const { return empty_; }
     int tolerance() const { return tolerance_; }
+    int across() const { return across_; }
     const Rows& ink() const { return ink_; }
     const Rows& grown() const { return grown_; }
     bool operator==(const InkShape&) const = default;
@@ -57,10 +60,11 @@ private:
     Rows ink_{};
     Rows grown_{};
     int tolerance_ = 0;
+    int across_ = 0;
     bool empty_ = true;
 };
 
-// True when `look` explains `segment` within the tolerance both were grown by (the same for both),
+// True when `look` explains `segment` within the tolerances both were grown by (the same for both),
 // with `look` moved by -CLEAR_SHIFT..CLEAR_SHIFT columns. A shape without ink explains nothing and
 // is explained by nothing.
 bool explains(const InkShape& look, const InkShape& segment);

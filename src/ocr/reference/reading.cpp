@@ -35,10 +35,11 @@ bool has_ink(const GrayImage& img) {
     return false;
 }
 
-// True when ink of `img`, moved right by `dx`, lies within chessboard distance `limit` of (x, y).
-bool ink_near(const GrayImage& img, int dx, int x, int y, int limit) {
+// True when ink of `img`, moved right by `dx`, lies within `limit` rows and `across` columns of
+// (x, y).
+bool ink_near(const GrayImage& img, int dx, int x, int y, int limit, int across) {
     for (int v = y - limit; v <= y + limit; ++v) {
-        for (int u = x - limit; u <= x + limit; ++u) {
+        for (int u = x - across; u <= x + across; ++u) {
             if (ink_at(img, u - dx, v)) {
                 return true;
             }
@@ -48,10 +49,10 @@ bool ink_near(const GrayImage& img, int dx, int x, int y, int limit) {
 }
 
 // Every ink pixel of `a` has ink of `b` within `limit`, with `b` moved right by `dx`.
-bool all_ink_near(const GrayImage& a, const GrayImage& b, int dx, int limit) {
+bool all_ink_near(const GrayImage& a, const GrayImage& b, int dx, int limit, int across) {
     for (int y = 0; y < a.height; ++y) {
         for (int x = 0; x < a.width; ++x) {
-            if (ink_at(a, x, y) && !ink_near(b, dx, x, y, limit)) {
+            if (ink_at(a, x, y) && !ink_near(b, dx, x, y, limit, across)) {
                 return false;
             }
         }
@@ -63,7 +64,7 @@ bool all_ink_near(const GrayImage& a, const GrayImage& b, int dx, int limit) {
 // InkDistances::CAP.
 int distance_to_ink(const GrayImage& img, int dx, int x, int y) {
     for (int r = 0; r < InkDistances::CAP; ++r) {
-        if (ink_near(img, dx, x, y, r)) {
+        if (ink_near(img, dx, x, y, r, r)) {
             return r;
         }
     }
@@ -167,13 +168,18 @@ TemplateSet load_template_set(TemplateKind kind, const std::optional<std::filesy
 }
 
 bool explains(const GrayImage& look, const GrayImage& segment, double tolerance) {
+    const int limit = static_cast<int>(std::floor(tolerance));
+    return explains(look, segment, limit, limit);
+}
+
+bool explains(const GrayImage& look, const GrayImage& segment, int tolerance, int across) {
     if (!has_ink(look) || !has_ink(segment)) {
         return false;
     }
-    const int limit = static_cast<int>(std::floor(tolerance));
     for (int dx = -CLEAR_SHIFT; dx <= CLEAR_SHIFT; ++dx) {
         // The segment's ink near the moved look's, and the moved look's near the segment's.
-        if (all_ink_near(segment, look, dx, limit) && all_ink_near(look, segment, -dx, limit)) {
+        if (all_ink_near(segment, look, dx, tolerance, across) &&
+            all_ink_near(look, segment, -dx, tolerance, across)) {
             return true;
         }
     }
@@ -244,13 +250,15 @@ std::pair<std::string, double> match_segment(const GrayImage& seg, const Templat
     }
     bool clear = own < infinity && (other == infinity || (other > 0 && own * CLEAR_NEARER <= other));
     // With every character labelled none can be missing: then the nearest is also clear when one of
-    // its looks explains the segment within COMPLETE_TOLERANCE and every look of another character
+    // its looks explains the segment within COMPLETE_TOLERANCE (complete_tolerance_across sideways)
+    // and every look of another character
     // lies CLEAR_NEARER times as far by the chamfer distance as its nearest look.
     if (!clear && templates.complete()) {
+        const int across = complete_tolerance_across(seg.width, seg.height);
         bool explained = false;
         for (const TemplateSet::Entry& entry : templates.entries()) {
             explained = explained || (entry.character == best_character &&
-                                      explains(entry.image, sized, COMPLETE_TOLERANCE));
+                                      explains(entry.image, sized, COMPLETE_TOLERANCE, across));
         }
         if (explained) {
             double own_chamfer = infinity;

@@ -24,6 +24,8 @@ TemplateSet load_template_set(TemplateKind kind, const std::optional<std::filesy
 // -CLEAR_SHIFT..CLEAR_SHIFT columns, every ink pixel of each has ink of the other within
 // `tolerance` (chessboard distance). An image without ink explains nothing.
 bool explains(const GrayImage& look, const GrayImage& segment, double tolerance);
+// The same with ink within `tolerance` rows and `across` columns.
+bool explains(const GrayImage& look, const GrayImage& segment, int tolerance, int across);
 
 // The chamfer distance of `segment` and `look` (both 60 x 100): for each move of the look by
 // -CLEAR_SHIFT..CLEAR_SHIFT columns, the mean chessboard distance from each ink pixel of the
