@@ -96,12 +96,17 @@ std::uint32_t abs_difference_sum(const std::uint8_t* a, const std::uint8_t* b, s
 // the inks (the chamfer distance) still tells them apart: the nearest character is then clear when
 // one of its looks explains the segment within COMPLETE_TOLERANCE and its nearest look by that
 // distance is at least CLEAR_NEARER times nearer than any look of another character.
-bool clear_in_complete_set(const GrayImage& image, const TemplateSet& templates,
-                           const std::string& character) {
-    const InkShape shape(image, COMPLETE_TOLERANCE);
+// `across`: complete_tolerance_across of the segment.
+bool clear_in_complete_set(const GrayImage& image, const TemplateSet& templates, const std::string& character,
+                           int across) {
+    const InkShape shape(image, COMPLETE_TOLERANCE, across);
     bool explained = false;
     for (const TemplateSet::Entry& entry : templates.entries()) {
-        explained = explained || (entry.character == character && explains(entry.complete_shape, shape));
+        if (entry.character == character && !explained) {
+            explained = across == COMPLETE_TOLERANCE
+                            ? explains(entry.complete_shape, shape)
+                            : explains(InkShape(entry.image, COMPLETE_TOLERANCE, across), shape);
+        }
     }
     if (!explained) {
         return false;
@@ -328,8 +333,20 @@ Closest _closest_template(const GrayImage& seg, const TemplateSet& templates, Ma
         own != NONE && (other == NONE || (other > 0 && std::uint64_t{own} * CLEAR_NEARER <= other));
     // Or, with every character labelled, by the chamfer distance.
     closest.clear =
-        closest.clear || (templates.complete() && clear_in_complete_set(image, templates, closest.character));
+        closest.clear ||
+        (templates.complete() && clear_in_complete_set(image, templates, closest.character,
+                                                       complete_tolerance_across(seg.width, seg.height)));
     return closest;
+}
+
+int complete_tolerance_across(int width, int height) {
+    if (width < 1 || height < 1) {
+        return COMPLETE_TOLERANCE;
+    }
+    const double columns_per_row =
+        (static_cast<double>(_MATCH_WIDTH) / width) / (static_cast<double>(_MATCH_HEIGHT) / height);
+    const long across = std::lround(COMPLETE_TOLERANCE * columns_per_row);
+    return static_cast<int>(std::clamp<long>(across, COMPLETE_TOLERANCE, COMPLETE_ACROSS_MOST));
 }
 
 double unknown_score(TemplateKind) {

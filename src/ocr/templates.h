@@ -125,13 +125,25 @@ inline constexpr int CLEAR_NEARER = 2;
 // builder run or after learning; at 7 a "74" that one font draws touching was read as "3".
 inline constexpr int COMPLETE_TOLERANCE = 6;
 
+// COMPLETE_TOLERANCE across, in the segment's own pixels. The tolerance counts rows of the match
+// size, about pixels of the prepared strip (which is about as high). The stretch to 60 columns
+// makes one pixel of a narrow segment many columns, so one pixel more or less of a "[" or a "1"
+// (anti-aliasing gives and takes it with the glyph's sub-pixel place) moved its edge beyond the
+// tolerance. Sideways, the tolerance is therefore COMPLETE_TOLERANCE times the columns per row
+// that the stretch gives a segment `width` x `height` pixels: at least COMPLETE_TOLERANCE, so a
+// wide segment such as two touching glyphs is held as tightly as before, and at most
+// COMPLETE_ACROSS_MOST, what an ink shape can be grown by.
+inline constexpr int COMPLETE_ACROSS_MOST = 13;
+int complete_tolerance_across(int width, int height);
+
 // The template of `set` nearest to a segment by the mean absolute difference over 60 x 100, a
 // look's stroke variants counting as templates of its character (on a tie the earlier template,
 // and a look before a variant), and whether it is clearly that character: one of the character's
 // looks explains the segment (ink_shape.h), and a look of another character that explains it too
 // lies at least CLEAR_NEARER times as far. In a complete set it is also clear when a look of the
-// character explains it within COMPLETE_TOLERANCE and every look of another character lies at
-// least CLEAR_NEARER times as far by the chamfer distance (ink_distances.h) as its nearest look.
+// character explains it within COMPLETE_TOLERANCE (complete_tolerance_across sideways) and every
+// look of another character lies at least CLEAR_NEARER times as far by the chamfer distance
+// (ink_distances.h) as its nearest look.
 struct Closest {
     std::string character = "?";
     double score = std::numeric_limits<double>::infinity();

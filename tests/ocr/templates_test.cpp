@@ -186,6 +186,17 @@ GrayImage columns(int from, int to, bool speck = false) {
     return img;
 }
 
+// A segment 15 x 100 pixels with columns [from, to) black over the full height.
+GrayImage narrow(int from, int to) {
+    GrayImage img(15, 100, 255);
+    for (int y = 0; y < 100; ++y) {
+        for (int x = from; x < to; ++x) {
+            img.at(x, y) = 0;
+        }
+    }
+    return img;
+}
+
 // A stroke a pixel bolder than where its look was cut (the bar's fill behind a small glyph) can lie
 // nearer another character's look by the score; the look's bolder variant is nearer still. A
 // variant only finds the nearest: a segment that only a variant would explain is not read.
@@ -207,9 +218,9 @@ TEST(Matching, StrokeVariantsFindTheNearestButNeverExplain) {
 
 // Once every character has a template none can be missing, and the chamfer distance may make a
 // segment clear that its own look explains within COMPLETE_TOLERANCE but not within
-// CLEAR_TOLERANCE (a stroke of a small anti-aliased glyph that comes and goes): every look of
-// another character must lie at least twice as far by it. A set that lacks a character keeps to
-// the ink rule.
+// CLEAR_TOLERANCE (a stroke of a small anti-aliased glyph that comes and goes; sideways, the same
+// pixels of the segment's own): every look of another character must lie at least twice as far by
+// it. A set that lacks a character keeps to the ink rule.
 TEST(Matching, ACompleteSetAlsoTakesTheClearlyNearestByTheChamferDistance) {
     const auto set_of = [](std::string_view alphabet, const GrayImage& eight) {
         ocr::TemplateSet set(alphabet);
@@ -231,6 +242,12 @@ TEST(Matching, ACompleteSetAlsoTakesTheClearlyNearestByTheChamferDistance) {
         {"no alphabet", set_of("", columns(45, 58)), segment, false, "?"},
         {"six columns bolder", set_of("38", columns(45, 58)), columns(15, 45), true, "3"},
         {"seven columns bolder", set_of("38", columns(45, 58)), columns(14, 46), true, "?"},
+        // A segment 15 pixels wide takes four columns per pixel when stretched to 60: across, the
+        // tolerance is the same six pixels of its own, 24 columns, held to 13. Its middle nine
+        // pixels come out nine columns bolder on each side than the "3".
+        {"a narrow segment two pixels bolder", set_of("38", columns(50, 58)), narrow(3, 12), true, "3"},
+        {"a narrow segment beyond 13 columns", set_of("38", columns(50, 58)), narrow(1, 14), true, "?"},
+        {"a narrow segment, no alphabet", set_of("", columns(50, 58)), narrow(3, 12), false, "?"},
         // By the chamfer distance the "3" lies 0.77 from the segment, this "8" 1.42.
         {"the other less than twice as far", set_of("38", columns(18, 35)), segment, true, "?"},
     };
@@ -329,6 +346,12 @@ TEST(Matching, InkShapesAndChamferDistancesMatchThePlainDefinition) {
             const bool fast = ocr::explains(ocr::InkShape(a, tolerance), ocr::InkShape(b, tolerance));
             EXPECT_EQ(fast, ocr::reference::explains(a, b, tolerance)) << i << " at " << tolerance;
             explained += fast;
+        }
+        // Wider sideways than up and down, as a narrow segment in a complete set is held.
+        for (const auto& [tolerance, across] : {std::pair{6, 9}, std::pair{6, 13}, std::pair{2, 7}}) {
+            EXPECT_EQ(ocr::explains(ocr::InkShape(a, tolerance, across), ocr::InkShape(b, tolerance, across)),
+                      ocr::reference::explains(a, b, tolerance, across))
+                << i << " at " << tolerance << " across " << across;
         }
         EXPECT_EQ(ocr::chamfer_distance(ocr::InkDistances(a), ocr::InkDistances(b)),
                   ocr::reference::chamfer_distance(a, b))
