@@ -333,7 +333,9 @@ TEST_F(ReadersTest, TheReadingBeforeSettlesADigitWithoutTemplate) {
 // glyph's sub-pixel place, so a later "4", "7", "3" or "[" lies farther from the look the builder
 // cut than the ink rule allows, although its nearest template is its own. With every character
 // labelled in one builder run the chamfer distance reads them, also the "8"s and the "[" whose
-// score lay too near another character's; without the "7" the "77" is still refused.
+// score lay too near another character's, and the "[" whose edges anti-aliasing moves by a pixel,
+// which the stretch of so narrow a segment to 60 columns made more than the tolerance; without the
+// "7" the "77" is still refused.
 TEST_F(ReadersTest, ASmallAntiAliasedFontReadsWithOneBuilderRun) {
     const std::filesystem::path captures =
         std::filesystem::path(OCR_TEST_DIR) / "data" / "dejavu_sans_aa_1366x768";
@@ -356,11 +358,10 @@ TEST_F(ReadersTest, ASmallAntiAliasedFontReadsWithOneBuilderRun) {
     const struct {
         const char* file;
         std::int64_t value;
-    } later[] = {{"exp_42_22.87.png", 42},
-                 {"exp_77_30.80.png", 77},
-                 {"exp_3_63.21.png", 3},
-                 {"exp_827883939_26.78.png", 827'883'939},
-                 {"exp_8652_25.63.png", 8652}};
+    } later[] = {{"exp_42_22.87.png", 42},     {"exp_77_30.80.png", 77},
+                 {"exp_3_63.21.png", 3},       {"exp_827883939_26.78.png", 827'883'939},
+                 {"exp_8652_25.63.png", 8652}, {"exp_27887894_76.27.png", 27'887'894},
+                 {"exp_6628_3.02.png", 6628}};
     const ocr::TemplateSet all = cut("1234567890[");
     for (const auto& c : later) {
         SCOPED_TRACE(c.file);
