@@ -48,7 +48,8 @@ bool ink_near(const GrayImage& img, int dx, int x, int y, int limit, int across)
     return false;
 }
 
-// Every ink pixel of `a` has ink of `b` within `limit`, with `b` moved right by `dx`.
+// Every ink pixel of `a` has ink of `b` within `limit` rows and `across` columns, with `b` moved
+// right by `dx`.
 bool all_ink_near(const GrayImage& a, const GrayImage& b, int dx, int limit, int across) {
     for (int y = 0; y < a.height; ++y) {
         for (int x = 0; x < a.width; ++x) {
@@ -251,8 +252,8 @@ std::pair<std::string, double> match_segment(const GrayImage& seg, const Templat
     bool clear = own < infinity && (other == infinity || (other > 0 && own * CLEAR_NEARER <= other));
     // With every character labelled none can be missing: then the nearest is also clear when one of
     // its looks explains the segment within COMPLETE_TOLERANCE (complete_tolerance_across sideways)
-    // and every look of another character
-    // lies CLEAR_NEARER times as far by the chamfer distance as its nearest look.
+    // and every look of another character lies CLEAR_NEARER times as far by the chamfer distance as
+    // its nearest look.
     if (!clear && templates.complete()) {
         const int across = complete_tolerance_across(seg.width, seg.height);
         bool explained = false;
