@@ -3,6 +3,19 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
+
+# The two builds of a fresh clone take about 3 GB: say so at once, rather than fail part-way with
+# "No space left on device". A clone that built before needs only what its builds lack.
+built_kb=$(du -sk build 2>/dev/null | cut -f1 || true)
+need_kb=$((3 * 1024 * 1024 - ${built_kb:-0}))
+if (( need_kb < 512 * 1024 )); then
+    need_kb=$((512 * 1024))
+fi
+free_kb=$(df -Pk . | awk 'NR == 2 { print $4 }')
+if (( free_kb < need_kb )); then
+    echo "test.sh: $((free_kb / 1024)) MB free where $root is; the builds need about $((need_kb / 1024)) MB" >&2
+    exit 1
+fi
 bash scripts/install_deps.sh
 bash scripts/check_format.sh
 
