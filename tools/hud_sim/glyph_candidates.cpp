@@ -136,6 +136,12 @@ std::optional<std::vector<Labelled>> labelled_segments(const Capture& c, bool le
         middles.push_back((middle - 40 + left) / 40.0);
     }
     const double origin = (c.ink.front().first + c.ink.front().second) / 2;
+    const auto centre = [&](std::size_t i, double stretch) {
+        return origin + ((c.ink[i].first + c.ink[i].second) / 2 - origin) * stretch;
+    };
+    const auto column = [&](int x) {
+        return (x * prepared.height() / static_cast<double>(ocr::_SEG_HEIGHT) - 40 + left) / 40.0;
+    };
     const std::vector<double> stretches =
         c.ink_exact ? std::vector<double>{1.0}
                     : std::vector<double>{1.0,  0.99, 1.01, 0.98, 1.02, 0.97, 1.03, 0.96, 1.04,
@@ -149,9 +155,8 @@ std::optional<std::vector<Labelled>> labelled_segments(const Capture& c, bool le
             std::size_t best = c.ink.size();
             double nearest = 1e9;
             for (std::size_t i = 0; i < c.ink.size(); ++i) {
-                const double centre = origin + ((c.ink[i].first + c.ink[i].second) / 2 - origin) * stretch;
-                if (std::abs(middles[s] - centre) < nearest) {
-                    nearest = std::abs(middles[s] - centre);
+                if (std::abs(middles[s] - centre(i, stretch)) < nearest) {
+                    nearest = std::abs(middles[s] - centre(i, stretch));
                     best = i;
                 }
             }
@@ -170,11 +175,16 @@ std::optional<std::vector<Labelled>> labelled_segments(const Capture& c, bool le
                 break;
             }
             if (past_stop) {
-                // Two characters in one segment (a "1." at small sizes) are not one.
+                // Two characters in one segment (a "1." or a touching "34" at small sizes) are not
+                // one, and a player does not label it as the one it is centred on: the builder
+                // proposes it as no character.
                 const double ink = c.ink[best].second - c.ink[best].first;
                 const double width =
                     (spans[s].end - spans[s].begin) * prepared.height() / ocr::_SEG_HEIGHT / 40.0;
-                if (width > 1.3 * ink + 1) {
+                const bool over_neighbour =
+                    (best > 0 && column(spans[s].begin) < centre(best - 1, stretch)) ||
+                    (best + 1 < c.ink.size() && column(spans[s].end) > centre(best + 1, stretch));
+                if (width > 1.3 * ink + 1 || over_neighbour) {
                     break;
                 }
             }
