@@ -120,10 +120,14 @@ inline constexpr int CLEAR_NEARER = 2;
 // In a set where every character has a template, the tolerance within which a look of the
 // nearest character must explain a segment that the chamfer distance alone makes clear (see
 // Closest). It keeps out what is no single character: two touching glyphs taken as one segment
-// lie near some look on average but far from it somewhere. tools/hud_sim/glyph_distances chose it:
-// the largest at which no character and no value was read wrong on any rendering, after one
-// builder run or after learning; at 7 a "74" that one font draws touching was read as "3".
-inline constexpr int COMPLETE_TOLERANCE = 6;
+// lie near some look on average but far from it somewhere. It is one pixel of the smallest HUD:
+// at 1280x720 the strip is about 10 pixels high and is matched at 100 rows, and the rasteriser
+// gives or takes the pixel at a stroke's end with the glyph's sub-pixel place (a "5" whose tail
+// is a pixel shorter than where its look was cut lies 8 rows from it). tools/hud_sim/
+// glyph_distances measured it: from 8 to 13, the most an ink shape can be grown by, the same
+// characters read and none wrong on any rendering, touching glyphs included, after one builder
+// run or after learning.
+inline constexpr int COMPLETE_TOLERANCE = 10;
 
 // COMPLETE_TOLERANCE across, in the segment's own pixels. The tolerance counts rows of the match
 // size, about pixels of the prepared strip (which is about as high). The stretch to 60 columns

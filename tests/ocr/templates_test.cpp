@@ -240,10 +240,10 @@ TEST(Matching, ACompleteSetAlsoTakesTheClearlyNearestByTheChamferDistance) {
         {"the other far", set_of("38", columns(45, 58)), segment, true, "3"},
         {"a character without a template", set_of("389", columns(45, 58)), segment, false, "?"},
         {"no alphabet", set_of("", columns(45, 58)), segment, false, "?"},
-        {"six columns bolder", set_of("38", columns(45, 58)), columns(15, 45), true, "3"},
-        {"seven columns bolder", set_of("38", columns(45, 58)), columns(14, 46), true, "?"},
+        {"ten columns bolder", set_of("38", columns(53, 58)), columns(11, 49), true, "3"},
+        {"eleven columns bolder", set_of("38", columns(53, 58)), columns(10, 50), true, "?"},
         // A segment 15 pixels wide takes four columns per pixel when stretched to 60: across, the
-        // tolerance is the same six pixels of its own, 24 columns, held to 13. Its middle nine
+        // tolerance is the same ten pixels of its own, 40 columns, held to 13. Its middle nine
         // pixels come out nine columns bolder on each side than the "3".
         {"a narrow segment two pixels bolder", set_of("38", columns(50, 58)), narrow(3, 12), true, "3"},
         {"a narrow segment beyond 13 columns", set_of("38", columns(50, 58)), narrow(1, 14), true, "?"},
