@@ -35,6 +35,24 @@ protected:
     }
 };
 
+// One builder run on `builder`, a capture of "1234567890[...": the segments of the characters in
+// `labelled` are written to `dir` and loaded as the templates. Returns the same set for the
+// reference chain.
+ocr::TemplateSet builder_run(const ocr::RgbImage& builder, std::string_view labelled,
+                             const std::filesystem::path& dir) {
+    const std::vector<GrayImage> segments = ocr::segment_exp_image(ocr::preprocess_image(builder));
+    EXPECT_GE(segments.size(), 11u);
+    std::filesystem::create_directories(dir / "exp");
+    for (std::size_t i = 0; i < 11 && i < segments.size(); ++i) {
+        const char c = "1234567890["[i];
+        if (labelled.find(c) != std::string_view::npos) {
+            ocr::write_png_gray(segments[i], dir / "exp" / *ocr::template_file_name(c));
+        }
+    }
+    ocr::load_templates_from(dir);
+    return ocr::reference::load_template_set(ocr::TemplateKind::Exp, dir);
+}
+
 } // namespace
 
 TEST_F(ReadersTest, ReadsTheNumberBeforeTheBracket) {
@@ -340,20 +358,9 @@ TEST_F(ReadersTest, ASmallAntiAliasedFontReadsWithOneBuilderRun) {
     const std::filesystem::path captures =
         std::filesystem::path(OCR_TEST_DIR) / "data" / "dejavu_sans_aa_1366x768";
     const auto capture = [&captures](const char* name) { return ocr::read_png_rgb(captures / name); };
-    const std::vector<GrayImage> builder =
-        ocr::segment_exp_image(ocr::preprocess_image(capture("exp_1234567890_12.34.png")));
-    ASSERT_GE(builder.size(), 11u);
-    const auto cut = [&builder, this](std::string_view labelled) {
-        const std::filesystem::path dir = writable_.path() / ("builder_run_" + std::string(labelled));
-        std::filesystem::create_directories(dir / "exp");
-        for (std::size_t i = 0; i < 11; ++i) {
-            const char c = "1234567890["[i];
-            if (labelled.find(c) != std::string_view::npos) {
-                ocr::write_png_gray(builder[i], dir / "exp" / *ocr::template_file_name(c));
-            }
-        }
-        ocr::load_templates_from(dir);
-        return ocr::reference::load_template_set(ocr::TemplateKind::Exp, dir);
+    const auto cut = [&capture, this](std::string_view labelled) {
+        return builder_run(capture("exp_1234567890_12.34.png"), labelled,
+                           writable_.path() / ("builder_run_" + std::string(labelled)));
     };
     const struct {
         const char* file;
@@ -377,6 +384,31 @@ TEST_F(ReadersTest, ASmallAntiAliasedFontReadsWithOneBuilderRun) {
     EXPECT_NE(raw.find('?'), std::string::npos) << raw;
     EXPECT_EQ(ocr::reference::read_exp(ocr::reference::prepare_exp(sevens), without_seven),
               (ocr::ExpReading{value, raw}));
+}
+
+// A font drawn without anti-aliasing at 1280x720, its strip 10 pixels high: the rasteriser gives
+// or takes the pixel at the end of the "5"'s tail with the glyph's place, which moves it 8 rows of
+// the 100 it is matched at, farther than the ink rule allows and than a tolerance of 6 did. With
+// every character labelled in one builder run the "5" reads.
+TEST_F(ReadersTest, AStrokeEndAPixelShorterReadsInACompleteSet) {
+    const std::filesystem::path captures =
+        std::filesystem::path(OCR_TEST_DIR) / "data" / "dejavu_sans_1280x720";
+    const ocr::TemplateSet all = builder_run(ocr::read_png_rgb(captures / "exp_1234567890_12.34.png"),
+                                             "1234567890[", writable_.path());
+    const struct {
+        const char* file;
+        std::int64_t value;
+    } later[] = {{"exp_57748177_62.75.png", 57'748'177},
+                 {"exp_905_6.24.png", 905},
+                 {"exp_152_94.75.png", 152},
+                 {"exp_65105712_83.91.png", 65'105'712}};
+    for (const auto& c : later) {
+        SCOPED_TRACE(c.file);
+        const ocr::RgbImage exp = ocr::read_png_rgb(captures / c.file);
+        const auto want = ocr::ExpReading{c.value, std::to_string(c.value)};
+        EXPECT_EQ(ocr::read_exp_capture(exp), want);
+        EXPECT_EQ(ocr::reference::read_exp(ocr::reference::prepare_exp(exp), all), want);
+    }
 }
 
 TEST_F(ReadersTest, EveryLabelledLookReadsAgain) {
