@@ -137,7 +137,8 @@ inline constexpr int COMPLETE_TOLERANCE = 10;
 // that the stretch gives a segment `width` x `height` pixels: at least COMPLETE_TOLERANCE, so a
 // wide segment such as two touching glyphs is held as tightly as before, and at most
 // COMPLETE_ACROSS_MOST, what an ink shape can be grown by.
-inline constexpr int COMPLETE_ACROSS_MOST = 13;
+inline constexpr int COMPLETE_ACROSS_MOST = InkShape::INK_OFFSET - CLEAR_SHIFT;
+static_assert(COMPLETE_ACROSS_MOST >= COMPLETE_TOLERANCE);
 int complete_tolerance_across(int width, int height);
 
 // The template of `set` nearest to a segment by the mean absolute difference over 60 x 100, a
